@@ -1,0 +1,72 @@
+# Korvaltronique: top-level entry points. Everything is built into build/.
+#   make        build the native module, engine, tests, benchmarks and programs
+#   make test   install what is missing, build everything (plus sanitizer builds), run every test
+#   make demo   install what is missing, build, render the demo pattern of each kit into demo/
+#   make bench  build and run the benchmarks
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+BUILD_TYPE ?= RelWithDebInfo
+
+.PHONY: all deps native asan tsan test test-native test-asan test-tsan demo bench format clean
+
+all: native
+
+deps:
+	@bash .ci/install-deps
+
+build/native/CMakeCache.txt:
+	cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+
+native: build/native/CMakeCache.txt
+	cmake --build build/native -j $(JOBS)
+
+build/asan/CMakeCache.txt:
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVAL_SANITIZE="address;undefined" \
+	  -DKORVAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+asan: build/asan/CMakeCache.txt
+	cmake --build build/asan -j $(JOBS)
+
+build/tsan/CMakeCache.txt:
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVAL_SANITIZE=thread \
+	  -DKORVAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+tsan: build/tsan/CMakeCache.txt
+	cmake --build build/tsan -j $(JOBS)
+
+test-native: native
+	cd build/native && ctest --output-on-failure -j $(JOBS)
+
+test-asan: asan
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+test-tsan: tsan
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+test: deps
+	$(MAKE) test-native
+	$(MAKE) test-asan
+	$(MAKE) test-tsan
+
+demo: deps native
+	@mkdir -p demo
+	@if [ -x build/native/korvaltronique-render ]; then \
+	  for kit in house elektro classic; do \
+	    build/native/korvaltronique-render --demo --kit $$kit -o demo/$$kit.wav || exit 1; \
+	    sox demo/$$kit.wav -n spectrogram -o demo/$$kit.png -t "$$kit kit" || exit 1; \
+	  done; \
+	  echo "Demo renders and spectrograms are in $$(pwd)/demo/"; \
+	else \
+	  build/native/korvaltronique-info; \
+	fi
+
+bench: deps native
+	@for b in build/native/bench/korval_bench*; do [ -x "$$b" ] && "$$b"; done; true
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build demo

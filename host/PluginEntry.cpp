@@ -1,4 +1,4 @@
-// The module's entry function, exported as VSTPluginMain and a second time as main.
+// The module's entry function, exported as VSTPluginMain and, by a linker alias, as main.
 #include "host/DrumPlugin.h"
 
 #include <new>
@@ -23,10 +23,3 @@ VSTPluginMain(audioMasterCallback hostCallback)
     }
     return plugin->getAeffect();
 }
-
-#if defined(__ELF__)
-// Older hosts look the entry up as main. C++ cannot declare main with this signature, so the second
-// name is an assembler alias of the same function. It is weak so that a program linking the plug-in
-// statically keeps its own main.
-asm(".weak main\n\t.type main, @function\n\t.set main, VSTPluginMain");
-#endif

@@ -3,12 +3,17 @@
 
 #include <new>
 
+#if defined(_WIN32)
+#define KORVAL_EXPORT __declspec(dllexport)
+#else
+#define KORVAL_EXPORT __attribute__((visibility("default")))
+#endif
+
 using namespace vst;
 
 // Host thread that loads the plug-in. Returns the new instance's record, or null when the host reports
 // interface version 0, when there is no callback to ask, or when the instance cannot be made ready.
-extern "C" __attribute__((visibility("default"))) AEffect* KORVAL_VST_CALL
-VSTPluginMain(audioMasterCallback hostCallback)
+extern "C" KORVAL_EXPORT AEffect* KORVAL_VST_CALL VSTPluginMain(audioMasterCallback hostCallback)
 {
     if (hostCallback == nullptr)
         return nullptr;

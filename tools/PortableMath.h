@@ -39,23 +39,24 @@ inline double portableCosine(double x)
     return portableSine(x + kPi / 2.0);
 }
 
-// e^x for |x| up to a few hundred: x is halved until it is below 1/64, the Taylor series to x^10 is
-// summed, and the result squared back.
+// e^x for |x| up to a few hundred: x = k ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts, so r is
+// formed almost exactly), the Taylor series of e^r to r^20, then k exact doublings or halvings.
 inline double portableExponential(double x)
 {
-    int halvings = 0;
-    while ((x > 0.015625 || x < -0.015625) && halvings < 40) {
-        x *= 0.5;
-        ++halvings;
-    }
+    constexpr double kLn2High = 0.693147180369123816490;
+    constexpr double kLn2Low = 1.90821492927058770002e-10;
+    const std::int64_t k = roundToInteger(x / (kLn2High + kLn2Low));
+    const double r = (x - static_cast<double>(k) * kLn2High) - static_cast<double>(k) * kLn2Low;
     double term = 1.0;
     double sum = 1.0;
-    for (int n = 1; n <= 10; ++n) {
-        term = term * x / static_cast<double>(n);
+    for (int n = 1; n <= 20; ++n) {
+        term = term * r / static_cast<double>(n);
         sum += term;
     }
-    for (int i = 0; i < halvings; ++i)
-        sum *= sum;
+    for (std::int64_t i = 0; i < k; ++i)
+        sum *= 2.0;
+    for (std::int64_t i = 0; i > k; --i)
+        sum *= 0.5;
     return sum;
 }
 

@@ -275,12 +275,12 @@ std::vector<std::uint8_t> synthesiseRide()
     PortableRandom random(0x72696465ull);
 
     // The ping: a few strong inharmonic partials of the stick on the bow, with a clear pitch, ringing
-    // for a quarter of a second or so.
+    // for a fifth of a second or so.
     const Partial ping[] = {
-        {2940.0, 1.00, 0.30, 0.0002, 0.3}, {3715.0, 0.80, 0.26, 0.0002, 1.9},
-        {4385.0, 0.55, 0.22, 0.0002, 4.1}, {5270.0, 0.45, 0.18, 0.0002, 2.6},
-        {6610.0, 0.30, 0.15, 0.0002, 5.3}, {8140.0, 0.22, 0.12, 0.0002, 0.9},
-        {1980.0, 0.35, 0.40, 0.0003, 3.3},
+        {2940.0, 1.00, 0.24, 0.0002, 0.3}, {3715.0, 0.80, 0.21, 0.0002, 1.9},
+        {4385.0, 0.55, 0.18, 0.0002, 4.1}, {5270.0, 0.45, 0.15, 0.0002, 2.6},
+        {6610.0, 0.30, 0.12, 0.0002, 5.3}, {8140.0, 0.22, 0.10, 0.0002, 0.9},
+        {1980.0, 0.35, 0.36, 0.0003, 3.3},
     };
     for (const Partial& partial : ping) {
         addPartial(ride, 0, partial);
@@ -302,7 +302,7 @@ std::vector<std::uint8_t> synthesiseRide()
     for (int k = 0; k < 150; ++k) {
         const double u = random.unit();
         const double frequency = logarithmicBetween(3800.0, 14500.0, u);
-        const double amplitude = random.between(0.04, 0.11) * (1.0 - 0.5 * u);
+        const double amplitude = random.between(0.03, 0.075) * (1.0 - 0.5 * u);
         const double decay = random.between(0.8, 1.3) * (1.0 - 0.35 * u);
         const double attack = random.between(0.01, 0.05);
         const double split = random.between(0.5, 5.0);

@@ -2,8 +2,12 @@
 // the module that holds this code, and used in place from the mapped image.
 #include "resources/Recordings.h"
 
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <cstdint>

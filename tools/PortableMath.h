@@ -60,6 +60,31 @@ inline double portableExponential(double x)
     return sum;
 }
 
+// ln(x) for x > 0: x = 2^m * r with r in [1, 2), ln r = 2 atanh((r - 1) / (r + 1)) summed to z^41
+// (|z| <= 1/3, so the series has long converged).
+inline double portableLogarithm(double x)
+{
+    constexpr double kLn2 = 0.693147180559945309417;
+    int exponent = 0;
+    while (x >= 2.0) {
+        x *= 0.5;
+        ++exponent;
+    }
+    while (x < 1.0) {
+        x *= 2.0;
+        --exponent;
+    }
+    const double z = (x - 1.0) / (x + 1.0);
+    const double square = z * z;
+    double power = z;
+    double sum = 0.0;
+    for (int k = 0; k <= 20; ++k) {
+        sum += power / static_cast<double>(2 * k + 1);
+        power *= square;
+    }
+    return static_cast<double>(exponent) * kLn2 + 2.0 * sum;
+}
+
 // The factor per sample of an exponential decay with time constant seconds at rate Hz.
 inline double decayPerSample(double seconds, double rate)
 {

@@ -144,18 +144,7 @@ void addNoise(Signal& out, std::size_t start, PortableRandom& random, std::initi
 // The frequency that lies the fraction u of the way from low to high on a logarithmic scale.
 double logarithmicBetween(double low, double high, double u)
 {
-    double ratio = high / low;
-    // ln(ratio) by bisection-free series: ln(r) = 2 atanh((r - 1) / (r + 1)).
-    const double z = (ratio - 1.0) / (ratio + 1.0);
-    const double zz = z * z;
-    double term = z;
-    double logarithm = 0.0;
-    for (int k = 0; k < 60; ++k) {
-        logarithm += term / static_cast<double>(2 * k + 1);
-        term *= zz;
-    }
-    logarithm *= 2.0;
-    return low * portableExponential(u * logarithm);
+    return low * portableExponential(u * portableLogarithm(high / low));
 }
 
 // 3x^2 - 2x^3: 0 at x = 0, 1 at x = 1, flat at both ends.

@@ -22,6 +22,13 @@ TEST(PortableMath, ExponentialMatchesTheLibraryRelatively)
     EXPECT_EQ(portableExponential(0.0), 1.0);
 }
 
+TEST(PortableMath, LogarithmMatchesTheLibrary)
+{
+    for (double x = 1e-6; x <= 1e6; x *= 1.37)
+        ASSERT_NEAR(portableLogarithm(x), std::log(x), 1e-14 * (1.0 + std::abs(std::log(x)))) << x;
+    EXPECT_EQ(portableLogarithm(1.0), 0.0);
+}
+
 TEST(PortableMath, RoundingGoesToTheNearestIntegerWithHalvesAwayFromZero)
 {
     const struct {

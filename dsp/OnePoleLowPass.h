@@ -1,7 +1,8 @@
 // A mono first-order low-pass with coefficients fixed at set-up, kept in both precisions.
 #pragma once
 
-#include "MathFunctions.h"
+#include "dsp/FeedbackFlush.h"
+#include "dsp/MathFunctions.h"
 
 #include <type_traits>
 
@@ -75,9 +76,7 @@ private:
         const T y = (x + state.x1) * state.b + state.a * state.y1;
         state.x1 = x;
         state.output = y;
-        // Below 1e-16 the stored feedback is flushed so silence settles to exact zeros instead of
-        // running on through denormals.
-        state.y1 = (y > -T(1e-16) && y < T(1e-16)) ? T(0) : y;
+        state.y1 = flushedFeedback(y);
         return y;
     }
 

@@ -1,7 +1,8 @@
 // A first-order high-pass for a left and a right signal sharing one coefficient set, in both precisions.
 #pragma once
 
-#include "MathFunctions.h"
+#include "dsp/FeedbackFlush.h"
+#include "dsp/MathFunctions.h"
 
 #include <type_traits>
 
@@ -82,20 +83,17 @@ private:
         state.rightY1 = T(0);
     }
 
-    // Below 1e-16 the stored feedback is flushed so silence settles to exact zeros.
-    template <typename T> static T flushed(T y) { return (y > -T(1e-16) && y < T(1e-16)) ? T(0) : y; }
-
     template <typename T> static void step(StereoOnePoleHighPassLane<T>& state, T xLeft, T xRight)
     {
         const T left = state.g * xLeft - state.g * state.leftX1 + state.a * state.leftY1;
         state.leftX1 = xLeft;
         state.leftOutput = left;
-        state.leftY1 = flushed(left);
+        state.leftY1 = flushedFeedback(left);
 
         const T right = state.g * xRight - state.g * state.rightX1 + state.a * state.rightY1;
         state.rightX1 = xRight;
         state.rightOutput = right;
-        state.rightY1 = flushed(right);
+        state.rightY1 = flushedFeedback(right);
     }
 
     StereoOnePoleHighPassLane<float> singleLane;

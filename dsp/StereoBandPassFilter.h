@@ -96,7 +96,10 @@ private:
         if (!rememberArguments(state.lastFrequency, state.lastResonance, frequency, resonance))
             return;
         // Index N/2 is exactly half the sample rate, so holding the index there limits the centre
-        // frequency; the lower hold only keeps the read inside the table.
+        // frequency; the lower hold only keeps the read inside the table. Past N/2 the sine turns
+        // negative and the poles leave the unit circle, the further the faster. At N/2 itself the single
+        // table holds -8.7e-8 (single-precision pi lies just above pi), so the single path's poles sit a hair
+        // outside the unit circle there: growth by a factor e takes over 10^7 steps.
         const auto halfTurn = static_cast<std::int32_t>(table.size() / 2);
         const std::int32_t index = clampIndex(trigTableIndex(frequency, invSampleRate, table), 0, halfTurn);
         const BiquadPoles<T> poles = biquadPoles(index, resonance, table);

@@ -64,6 +64,9 @@ public:
         }
     }
 
+    float output() const { return singleLane.output; }
+    double outputDouble() const { return doubleLane.output; }
+    // The output of precision T, for render code written once over the sample type.
     template <typename T> T output() const { return laneOf<T>().output; }
     // 0 attack, 1 decay, 2 idle.
     std::int32_t stage() const { return state; }

@@ -96,6 +96,11 @@ public:
         }
     }
 
+    float mainOutput() const { return singleLane.mainOutput; }
+    double mainOutputDouble() const { return doubleLane.mainOutput; }
+    float tailOutput() const { return singleLane.tailOutput; }
+    double tailOutputDouble() const { return doubleLane.tailOutput; }
+    // The outputs of precision T, for render code written once over the sample type.
     template <typename T> T mainOutput() const { return laneOf<T>().mainOutput; }
     template <typename T> T tailOutput() const { return laneOf<T>().tailOutput; }
     std::int32_t stage() const { return state; }

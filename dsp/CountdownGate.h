@@ -38,8 +38,11 @@ public:
     void process() { step(); }
     void processDouble() { step(); }
 
-    // Read value<T>() before stepping. After set() with count n >= 1 the value holds for n - 1 steps and
+    // Read the value before stepping. After set() with count n >= 1 the value holds for n - 1 steps and
     // reads 0 from the n-th step on.
+    float value() const { return singleValue; }
+    double valueDouble() const { return doubleValue; }
+    // The value of precision T, for render code written once over the sample type.
     template <typename T> T value() const
     {
         if constexpr (std::is_same_v<T, float>)

@@ -54,7 +54,10 @@ public:
         }
     }
 
-    // The shared output in precision T (rounded to single for the single path).
+    // The shared output, rounded to single for the single path.
+    float output() const { return static_cast<float>(sharedOutput); }
+    double outputDouble() const { return sharedOutput; }
+    // The output of precision T, for render code written once over the sample type.
     template <typename T> T output() const { return static_cast<T>(sharedOutput); }
     // 0 running, 2 idle.
     std::int32_t stage() const { return state; }

@@ -47,7 +47,10 @@ public:
         }
     }
 
-    // The shared value in precision T (rounded to single for the single path).
+    // The shared value, rounded to single for the single path.
+    float value() const { return static_cast<float>(currentValue); }
+    double valueDouble() const { return currentValue; }
+    // The value of precision T, for render code written once over the sample type.
     template <typename T> T value() const { return static_cast<T>(currentValue); }
     // 0 running, 2 idle.
     std::int32_t stage() const { return state; }

@@ -87,7 +87,12 @@ public:
         }
     }
 
-    // Amplitude output in precision T (the shared double, rounded to single for the single path).
+    // The shared amplitude output, rounded to single for the single path.
+    float amplitude() const { return static_cast<float>(amplitudeOutput); }
+    double amplitudeDouble() const { return amplitudeOutput; }
+    float pitch() const { return singleLane.pitchOutput; }
+    double pitchDouble() const { return doubleLane.pitchOutput; }
+    // The outputs of precision T, for render code written once over the sample type.
     template <typename T> T amplitude() const { return static_cast<T>(amplitudeOutput); }
     template <typename T> T pitch() const { return laneOf<T>().pitchOutput; }
     // 0 sweep, 1 decay, 2 release, 3 idle.

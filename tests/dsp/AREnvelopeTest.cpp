@@ -94,8 +94,8 @@ TYPED_TEST(AREnvelopeTest, ResetSilencesBothPrecisionsAtOnce)
         envelope.trigger(attack, 0.5f, scale.single, scale.twin);
         testing::advance<T>(envelope);
         envelope.reset();
-        EXPECT_EQ(envelope.output<float>(), 0.0f);
-        EXPECT_EQ(envelope.output<double>(), 0.0);
+        EXPECT_EQ(envelope.output(), 0.0f);
+        EXPECT_EQ(envelope.outputDouble(), 0.0);
         testing::advance<T>(envelope);
         EXPECT_EQ(envelope.output<T>(), T(0));
         EXPECT_EQ(envelope.stage(), AREnvelope::kIdle);

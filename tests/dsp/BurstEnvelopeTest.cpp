@@ -175,10 +175,10 @@ TYPED_TEST(BurstEnvelopeTest, ResetDuringABurstZeroesBothOutputsAtOnce)
         envelope.template step<T>();
     envelope.reset();
     EXPECT_EQ(envelope.stage(), Envelope::kResetState);
-    EXPECT_EQ(envelope.template mainOutput<float>(), 0.0f);
-    EXPECT_EQ(envelope.template tailOutput<float>(), 0.0f);
-    EXPECT_EQ(envelope.template mainOutput<double>(), 0.0);
-    EXPECT_EQ(envelope.template tailOutput<double>(), 0.0);
+    EXPECT_EQ(envelope.mainOutput(), 0.0f);
+    EXPECT_EQ(envelope.tailOutput(), 0.0f);
+    EXPECT_EQ(envelope.mainOutputDouble(), 0.0);
+    EXPECT_EQ(envelope.tailOutputDouble(), 0.0);
     testing::advance<T>(envelope);
     EXPECT_EQ(envelope.template mainOutput<T>(), T(0));
     EXPECT_EQ(envelope.template tailOutput<T>(), T(0));

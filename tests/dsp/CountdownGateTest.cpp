@@ -57,8 +57,8 @@ TYPED_TEST(CountdownGateTest, CountBelowOneHoldsTheValueUntilTheNextSetOrReset)
         testing::advance<T>(gate);
     EXPECT_EQ(gate.value<T>(), T(0.5f));
     gate.reset();
-    EXPECT_EQ(gate.value<float>(), 0.0f);
-    EXPECT_EQ(gate.value<double>(), 0.0);
+    EXPECT_EQ(gate.value(), 0.0f);
+    EXPECT_EQ(gate.valueDouble(), 0.0);
 }
 
 // Whichever precision's step runs the count out, both precisions' values drop, so switching render
@@ -74,14 +74,14 @@ TEST(CountdownGate, RunningOutInEitherPrecisionZeroesBoth)
             else
                 gate.processDouble();
         }
-        EXPECT_EQ(gate.value<float>(), 1.0f);
-        EXPECT_EQ(gate.value<double>(), 1.0);
+        EXPECT_EQ(gate.value(), 1.0f);
+        EXPECT_EQ(gate.valueDouble(), 1.0);
         if (lastStepDouble)
             gate.processDouble();
         else
             gate.process();
-        EXPECT_EQ(gate.value<float>(), 0.0f) << lastStepDouble;
-        EXPECT_EQ(gate.value<double>(), 0.0) << lastStepDouble;
+        EXPECT_EQ(gate.value(), 0.0f) << lastStepDouble;
+        EXPECT_EQ(gate.valueDouble(), 0.0) << lastStepDouble;
     }
 }
 
@@ -91,8 +91,8 @@ TEST(CountdownGate, ResetZeroesBothValuesAndKeepsTheCount)
     gate.set(0.9f, 0.01f, 44100.0f);
     gate.process();
     gate.reset();
-    EXPECT_EQ(gate.value<float>(), 0.0f);
-    EXPECT_EQ(gate.value<double>(), 0.0);
+    EXPECT_EQ(gate.value(), 0.0f);
+    EXPECT_EQ(gate.valueDouble(), 0.0);
     EXPECT_EQ(gate.remaining(), 439);
 }
 
@@ -105,20 +105,20 @@ TEST(CountdownGate, OutOfRangeProductsStayDefined)
     gate.set(1.0f, 1e30f, 44100.0f);
     EXPECT_EQ(gate.remaining(), std::numeric_limits<std::int32_t>::max());
     gate.process();
-    EXPECT_EQ(gate.value<float>(), 1.0f);
+    EXPECT_EQ(gate.value(), 1.0f);
 
     gate.set(1.0f, nan, 44100.0f);
     EXPECT_EQ(gate.remaining(), 0);
     gate.process();
-    EXPECT_EQ(gate.value<float>(), 1.0f);
+    EXPECT_EQ(gate.value(), 1.0f);
 
     gate.set(1.0f, -1e30f, 44100.0f);
     gate.processDouble();
-    EXPECT_EQ(gate.value<float>(), 0.0f);
-    EXPECT_EQ(gate.value<double>(), 0.0);
+    EXPECT_EQ(gate.value(), 0.0f);
+    EXPECT_EQ(gate.valueDouble(), 0.0);
     for (int n = 0; n < 10; ++n)
         gate.process();
-    EXPECT_EQ(gate.value<double>(), 0.0);
+    EXPECT_EQ(gate.valueDouble(), 0.0);
 }
 
 } // namespace

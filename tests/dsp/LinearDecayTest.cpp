@@ -53,7 +53,7 @@ TEST(LinearDecay, SingleStepSubtractsInSinglePrecisionFromTheSharedValue)
     for (int n = 0; n < 200; ++n) {
         decay.process();
         expected = expected - rate;
-        ASSERT_EQ(decay.value<double>(), static_cast<double>(expected)) << n;
+        ASSERT_EQ(decay.valueDouble(), static_cast<double>(expected)) << n;
     }
 }
 
@@ -67,7 +67,7 @@ TEST(LinearDecay, DoubleStepUsesTheSecondDraw)
     decay.trigger(0.2f, scale.single, scale.twin);
     EXPECT_EQ(testing::drawsSince(before), 2);
     decay.processDouble();
-    EXPECT_EQ(decay.value<double>(), 1.0 - timeToRate(static_cast<double>(0.2f), scale.twin) * factors[1]);
+    EXPECT_EQ(decay.valueDouble(), 1.0 - timeToRate(static_cast<double>(0.2f), scale.twin) * factors[1]);
 }
 
 TYPED_TEST(LinearDecayTest, ResetSilencesAtOnce)

@@ -161,8 +161,8 @@ TYPED_TEST(PitchDecayEnvelopeTest, ResetSilencesAtOnceInEveryStage)
             testing::advance<T>(envelope);
         envelope.reset();
         EXPECT_EQ(envelope.amplitude<T>(), T(0));
-        EXPECT_EQ(envelope.pitch<float>(), 0.0f);
-        EXPECT_EQ(envelope.pitch<double>(), 0.0);
+        EXPECT_EQ(envelope.pitch(), 0.0f);
+        EXPECT_EQ(envelope.pitchDouble(), 0.0);
         EXPECT_EQ(envelope.stage(), PitchDecayEnvelope::kIdle);
         testing::advance<T>(envelope);
         EXPECT_EQ(envelope.amplitude<T>(), T(0));

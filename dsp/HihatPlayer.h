@@ -4,6 +4,7 @@
 
 #include "dsp/SampleData.h"
 #include "dsp/TableIndex.h"
+#include "dsp/TwinLanes.h"
 
 #include <cstdint>
 
@@ -82,16 +83,19 @@ public:
     }
 
     // One output sample; rate is a playback-speed factor (1 = the recording's own pitch).
-    float process(float rate) { return step(singleLane, rate); }
-    double processDouble(double rate) { return step(doubleLane, rate); }
+    float process(float rate) { return step<float>(rate); }
+    double processDouble(double rate) { return step<double>(rate); }
+
+    // The step of T's precision, for callers written as templates over the sample type:
+    // process() for float, processDouble() for double.
+    template <typename T> T step(T rate);
+
+    template <typename T> const HihatPlayerLane<T>& lane() const
+    {
+        return laneFor<T>(singleLane, doubleLane);
+    }
 
     HihatMode currentMode() const { return mode; }
-    float position() const { return singleLane.position; }
-    double positionDouble() const { return doubleLane.position; }
-    float level() const { return singleLane.level; }
-    double levelDouble() const { return doubleLane.level; }
-    float decayFactor() const { return singleLane.decayFactor; }
-    double decayFactorDouble() const { return doubleLane.decayFactor; }
 
 private:
     template <typename T> static T fourthPower(T x)
@@ -114,40 +118,41 @@ private:
         lane.decayFactor = T(7) - T(6) * (T(2) * decay - fourthPower(decay));
     }
 
-    template <typename T> T step(HihatPlayerLane<T>& lane, T rate)
-    {
-        if (lane.level == T(0)) {
-            lane.output = T(0);
-            return lane.output;
-        }
-        lane.position += rate * sample->lane<T>().step;
-        T level = T(0);
-        T end = T(0);
-        if (mode == HihatMode::Closed) {
-            level = T(1) - lane.position * lane.decayFactor * lane.inverseSplit;
-            end = lane.split;
-        } else {
-            level = T(1) - (lane.position - lane.split) * lane.decayFactor * lane.inverseOpenLength;
-            end = static_cast<T>(sample->size());
-        }
-        // "Not above 0" rather than "below 0", so a NaN level falls silent too.
-        lane.level = level > T(0) ? level : T(0);
-        const std::int32_t index = indexOf(lane.position);
-        // A part ends at its last sample; a position in front of the recording (a negative rate) or a NaN
-        // position ends it as well, so no read ever leaves the recording.
-        if (!(lane.position < end) || index < 0) {
-            lane.level = T(0);
-            lane.output = T(0);
-            return lane.output;
-        }
-        lane.output = static_cast<T>(sample->data()[index] - kSampleZero) * lane.level * T(1.0 / 256.0);
-        return lane.output;
-    }
-
     const SampleData* sample = nullptr; // not owned
     HihatMode mode = HihatMode::Closed;
     HihatPlayerLane<float> singleLane;
     HihatPlayerLane<double> doubleLane;
 };
+
+template <typename T> T HihatPlayer::step(T rate)
+{
+    HihatPlayerLane<T>& lane = laneFor<T>(singleLane, doubleLane);
+    if (lane.level == T(0)) {
+        lane.output = T(0);
+        return lane.output;
+    }
+    lane.position += rate * sample->lane<T>().step;
+    T level = T(0);
+    T end = T(0);
+    if (mode == HihatMode::Closed) {
+        level = T(1) - lane.position * lane.decayFactor * lane.inverseSplit;
+        end = lane.split;
+    } else {
+        level = T(1) - (lane.position - lane.split) * lane.decayFactor * lane.inverseOpenLength;
+        end = static_cast<T>(sample->size());
+    }
+    // "Not above 0" rather than "below 0", so a NaN level falls silent too.
+    lane.level = level > T(0) ? level : T(0);
+    const std::int32_t index = indexOf(lane.position);
+    // A part ends at its last sample; a position in front of the recording (a negative rate) or a NaN
+    // position ends it as well, so no read ever leaves the recording.
+    if (!(lane.position < end) || index < 0) {
+        lane.level = T(0);
+        lane.output = T(0);
+        return lane.output;
+    }
+    lane.output = static_cast<T>(sample->data()[index] - kSampleZero) * lane.level * T(1.0 / 256.0);
+    return lane.output;
+}
 
 } // namespace korval

@@ -2,10 +2,11 @@
 // playback step for the current host sample rate.
 #pragma once
 
+#include "dsp/TwinLanes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <type_traits>
 
 namespace korval {
 
@@ -52,14 +53,7 @@ public:
     std::uint32_t size() const { return sampleCount; }
     float sourceRate() const { return sourceRate_; }
 
-    template <typename T> const SampleDataLane<T>& lane() const
-    {
-        static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>);
-        if constexpr (std::is_same_v<T, float>)
-            return singleLane;
-        else
-            return doubleLane;
-    }
+    template <typename T> const SampleDataLane<T>& lane() const { return laneFor<T>(singleLane, doubleLane); }
 
 private:
     const std::uint8_t* samples = nullptr; // not owned; read-only module data

@@ -3,6 +3,7 @@
 
 #include "dsp/SampleData.h"
 #include "dsp/TableIndex.h"
+#include "dsp/TwinLanes.h"
 
 #include <cstdint>
 
@@ -56,15 +57,17 @@ public:
 
     // One output sample in -0.5..127/256 times the level. rate is a playback-speed factor (1 = the
     // recording's own pitch) multiplying the recording's step.
-    float process(float rate) { return step(singleLane, rate); }
-    double processDouble(double rate) { return step(doubleLane, rate); }
+    float process(float rate) { return step<float>(rate); }
+    double processDouble(double rate) { return step<double>(rate); }
 
-    float position() const { return singleLane.position; }
-    double positionDouble() const { return doubleLane.position; }
-    float level() const { return singleLane.level; }
-    double levelDouble() const { return doubleLane.level; }
-    float decayFactor() const { return singleLane.decayFactor; }
-    double decayFactorDouble() const { return doubleLane.decayFactor; }
+    // The step of T's precision, for callers written as templates over the sample type:
+    // process() for float, processDouble() for double.
+    template <typename T> T step(T rate);
+
+    template <typename T> const SamplePlayerLane<T>& lane() const
+    {
+        return laneFor<T>(singleLane, doubleLane);
+    }
 
 private:
     template <typename T> static void start(SamplePlayerLane<T>& lane, T decay)
@@ -74,32 +77,33 @@ private:
         lane.decayFactor = T(9) - T(8) * (T(2) * decay - decay * decay);
     }
 
-    template <typename T> T step(SamplePlayerLane<T>& lane, T rate)
-    {
-        if (lane.level == T(0)) {
-            lane.output = T(0);
-            return lane.output;
-        }
-        const SampleDataLane<T>& shared = sample->lane<T>();
-        lane.position += rate * shared.step;
-        const T level = T(1) - lane.position * shared.inverseSize * lane.decayFactor;
-        // "Not above 0" rather than "below 0", so a NaN level falls silent too.
-        lane.level = level > T(0) ? level : T(0);
-        const std::int32_t index = indexOf(lane.position);
-        // The part ends at its last sample; a position in front of the recording (a negative rate) or a NaN
-        // position ends it as well, so no read ever leaves the recording.
-        if (!(lane.position < static_cast<T>(sample->size())) || index < 0) {
-            lane.level = T(0);
-            lane.output = T(0);
-            return lane.output;
-        }
-        lane.output = static_cast<T>(sample->data()[index] - kSampleZero) * lane.level * T(1.0 / 256.0);
-        return lane.output;
-    }
-
     const SampleData* sample = nullptr; // not owned
     SamplePlayerLane<float> singleLane;
     SamplePlayerLane<double> doubleLane;
 };
+
+template <typename T> T SamplePlayer::step(T rate)
+{
+    SamplePlayerLane<T>& lane = laneFor<T>(singleLane, doubleLane);
+    if (lane.level == T(0)) {
+        lane.output = T(0);
+        return lane.output;
+    }
+    const SampleDataLane<T>& shared = sample->lane<T>();
+    lane.position += rate * shared.step;
+    const T level = T(1) - lane.position * shared.inverseSize * lane.decayFactor;
+    // "Not above 0" rather than "below 0", so a NaN level falls silent too.
+    lane.level = level > T(0) ? level : T(0);
+    const std::int32_t index = indexOf(lane.position);
+    // The part ends at its last sample; a position in front of the recording (a negative rate) or a NaN
+    // position ends it as well, so no read ever leaves the recording.
+    if (!(lane.position < static_cast<T>(sample->size())) || index < 0) {
+        lane.level = T(0);
+        lane.output = T(0);
+        return lane.output;
+    }
+    lane.output = static_cast<T>(sample->data()[index] - kSampleZero) * lane.level * T(1.0 / 256.0);
+    return lane.output;
+}
 
 } // namespace korval

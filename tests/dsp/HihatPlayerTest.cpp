@@ -18,24 +18,15 @@ double step(HihatPlayer& player, double rate)
 }
 template <typename T> T levelOf(const HihatPlayer& player)
 {
-    if constexpr (std::is_same_v<T, float>)
-        return player.level();
-    else
-        return player.levelDouble();
+    return player.lane<T>().level;
 }
 template <typename T> T positionOf(const HihatPlayer& player)
 {
-    if constexpr (std::is_same_v<T, float>)
-        return player.position();
-    else
-        return player.positionDouble();
+    return player.lane<T>().position;
 }
 template <typename T> T decayFactorOf(const HihatPlayer& player)
 {
-    if constexpr (std::is_same_v<T, float>)
-        return player.decayFactor();
-    else
-        return player.decayFactorDouble();
+    return player.lane<T>().decayFactor;
 }
 
 constexpr std::size_t kHatSize = 31140;
@@ -214,13 +205,13 @@ TEST(HihatPlayer, BindingNeedsARecordingThatHoldsTheSplit)
     EXPECT_FALSE(player.bind(&sample, 101.0f));
     EXPECT_FALSE(player.bind(&sample, std::numeric_limits<float>::quiet_NaN()));
     player.triggerClosed(1.0f);
-    EXPECT_EQ(player.level(), 0.0f);
+    EXPECT_EQ(player.lane<float>().level, 0.0f);
     EXPECT_EQ(player.process(1.0f), 0.0f);
     EXPECT_EQ(player.processDouble(1.0), 0.0);
 
     ASSERT_TRUE(player.bind(&sample, 50.0f));
-    EXPECT_EQ(player.position(), 100.0f);
-    EXPECT_EQ(player.positionDouble(), 100.0);
+    EXPECT_EQ(player.lane<float>().position, 100.0f);
+    EXPECT_EQ(player.lane<double>().position, 100.0);
     EXPECT_EQ(player.process(1.0f), 0.0f);
 }
 
@@ -235,16 +226,16 @@ TEST(HihatPlayer, BothPrecisionsFadeOutTogether)
     for (long n = 1; n <= 100000; ++n) {
         fixture.player.process(0.9f);
         fixture.player.processDouble(static_cast<double>(0.9f));
-        if (fixture.player.level() > 0.0f)
+        if (fixture.player.lane<float>().level > 0.0f)
             singleSteps = n;
-        if (fixture.player.levelDouble() > 0.0)
+        if (fixture.player.lane<double>().level > 0.0)
             doubleSteps = n;
     }
     EXPECT_GT(doubleSteps, 1000);
     EXPECT_NEAR(static_cast<double>(singleSteps), static_cast<double>(doubleSteps),
                 0.005 * static_cast<double>(doubleSteps));
-    EXPECT_EQ(fixture.player.level(), 0.0f);
-    EXPECT_EQ(fixture.player.levelDouble(), 0.0);
+    EXPECT_EQ(fixture.player.lane<float>().level, 0.0f);
+    EXPECT_EQ(fixture.player.lane<double>().level, 0.0);
 }
 
 } // namespace

@@ -18,17 +18,11 @@ double step(SamplePlayer& player, double rate)
 }
 template <typename T> T levelOf(const SamplePlayer& player)
 {
-    if constexpr (std::is_same_v<T, float>)
-        return player.level();
-    else
-        return player.levelDouble();
+    return player.lane<T>().level;
 }
 template <typename T> T positionOf(const SamplePlayer& player)
 {
-    if constexpr (std::is_same_v<T, float>)
-        return player.position();
-    else
-        return player.positionDouble();
+    return player.lane<T>().position;
 }
 
 // A recording of the crash's length whose bytes differ from sample to sample, so an output tells which
@@ -94,8 +88,7 @@ TYPED_TEST(SamplePlayerTyped, DecayAmountSetsTheFadeFactor)
     } cases[] = {{0.0f, T(9)}, {1.0f, T(1)}, {0.5f, T(3)}, {0.25f, T(5.5)}};
     for (const auto& c : cases) {
         fixture.player.trigger(c.decay);
-        const T factor = std::is_same_v<T, float> ? static_cast<T>(fixture.player.decayFactor())
-                                                  : static_cast<T>(fixture.player.decayFactorDouble());
+        const T factor = fixture.player.lane<T>().decayFactor;
         EXPECT_EQ(factor, c.factor) << "decay " << c.decay;
         EXPECT_EQ(levelOf<T>(fixture.player), T(1));
         EXPECT_EQ(positionOf<T>(fixture.player), T(0));
@@ -197,8 +190,8 @@ TYPED_TEST(SamplePlayerTyped, BackwardsOrUndefinedRatesFallSilentWithoutReading)
 TEST(SamplePlayer, BoundPlayerRestsSilentAtTheEnd)
 {
     SamplePlayerFixture fixture(44100.0f);
-    EXPECT_EQ(fixture.player.position(), 32420.0f);
-    EXPECT_EQ(fixture.player.positionDouble(), 32420.0);
+    EXPECT_EQ(fixture.player.lane<float>().position, 32420.0f);
+    EXPECT_EQ(fixture.player.lane<double>().position, 32420.0);
     EXPECT_EQ(fixture.player.process(1.0f), 0.0f);
     EXPECT_EQ(fixture.player.processDouble(1.0), 0.0);
 }
@@ -207,7 +200,7 @@ TEST(SamplePlayer, UnboundPlayerIgnoresTriggers)
 {
     SamplePlayer player;
     player.trigger(1.0f);
-    EXPECT_EQ(player.level(), 0.0f);
+    EXPECT_EQ(player.lane<float>().level, 0.0f);
     EXPECT_EQ(player.process(1.0f), 0.0f);
     EXPECT_EQ(player.processDouble(1.0), 0.0);
 
@@ -230,16 +223,16 @@ TEST(SamplePlayer, BothPrecisionsFadeOutTogether)
     for (long n = 1; n <= 100000; ++n) {
         fixture.player.process(0.9f);
         fixture.player.processDouble(static_cast<double>(0.9f));
-        if (fixture.player.level() > 0.0f)
+        if (fixture.player.lane<float>().level > 0.0f)
             singleSteps = n;
-        if (fixture.player.levelDouble() > 0.0)
+        if (fixture.player.lane<double>().level > 0.0)
             doubleSteps = n;
     }
     EXPECT_GT(doubleSteps, 1000);
     EXPECT_NEAR(static_cast<double>(singleSteps), static_cast<double>(doubleSteps),
                 0.005 * static_cast<double>(doubleSteps));
-    EXPECT_EQ(fixture.player.level(), 0.0f);
-    EXPECT_EQ(fixture.player.levelDouble(), 0.0);
+    EXPECT_EQ(fixture.player.lane<float>().level, 0.0f);
+    EXPECT_EQ(fixture.player.lane<double>().level, 0.0);
 }
 
 } // namespace

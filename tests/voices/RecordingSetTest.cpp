@@ -49,9 +49,9 @@ TEST_F(RecordingSetFixture, LoadsTheThreeRecordingsInOrderAndBindsTheirPlayers)
     EXPECT_EQ(set.hats().size(), 31140u);
     EXPECT_EQ(set.hats().sourceRate(), 32000.0f);
     // A bound player rests silent at the end of its recording.
-    EXPECT_EQ(crashPlayer.position(), 32420.0f);
-    EXPECT_EQ(ridePlayer.positionDouble(), 32608.0);
-    EXPECT_EQ(hatPlayer.position(), 31140.0f);
+    EXPECT_EQ(crashPlayer.lane<float>().position, 32420.0f);
+    EXPECT_EQ(ridePlayer.lane<double>().position, 32608.0);
+    EXPECT_EQ(hatPlayer.lane<float>().position, 31140.0f);
 }
 
 TEST_F(RecordingSetFixture, MissingRecordingStopsAtItsStepAndLeavesLaterPlayersUnbound)
@@ -74,9 +74,9 @@ TEST_F(RecordingSetFixture, MissingRecordingStopsAtItsStepAndLeavesLaterPlayersU
         lookups().clear();
         EXPECT_FALSE(fresh.loadAndBind(c.lookup, crash, ride, hats));
         EXPECT_EQ(lookups().size(), c.lookupsMade);
-        EXPECT_EQ(crash.position() == 32420.0f, c.crashBound);
-        EXPECT_EQ(ride.position() == 32608.0f, c.rideBound);
-        EXPECT_EQ(hats.position(), 0.0f);
+        EXPECT_EQ(crash.lane<float>().position == 32420.0f, c.crashBound);
+        EXPECT_EQ(ride.lane<float>().position == 32608.0f, c.rideBound);
+        EXPECT_EQ(hats.lane<float>().position, 0.0f);
         // Unbound players ignore triggers and stay silent.
         fresh.setSampleRate(44100.0f);
         hats.triggerOpen(1.0f);

@@ -59,6 +59,7 @@ bool VoiceEngine::initEngine()
     if (!state.pureSineTable.allocate(4096))
         return false;
     state.pureSineTable.fillSine();
+    rim.bindOscillators(state.shapedSineTable);
     ready = true;
     return ready;
 }

@@ -23,7 +23,7 @@ TYPED_TEST_SUITE(RimshotThroughHost, Precisions);
 
 // At Level 0.5 the rimshot lasts about 11 ms, the cowbell about 143 ms and the scratch about 30 ms,
 // each cut the frame its gating envelope reaches 0.
-TYPED_TEST(RimshotThroughHost, EachKitsInstrumentLastsItsDesignedLength)
+TYPED_TEST(RimshotThroughHost, EachKitsInstrumentLastsAsLongAsItsGatingEnvelope)
 {
     const double milliseconds[] = {10.8, 143.5, 29.9};
     for (std::int32_t program = 0; program < 3; ++program) {

@@ -164,7 +164,7 @@ TYPED_TEST(ClapTest, DerivedValuesFollowTheParameters)
 // At 44.1 kHz with default parameters: a first burst of about 482 frames (four bursts) or 425 (three
 // bursts), a final decay of about 3355 and a tail of about 9100, with the tail output exactly 1 until
 // the final decay has ended.
-TYPED_TEST(ClapTest, StagesLastTheirDesignedLengthsAndTheTailWaitsForTheFinalDecay)
+TYPED_TEST(ClapTest, StagesLastTheirLengthsAndTheTailWaitsForTheFinalDecay)
 {
     std::vector<ClapStages> kits;
     forEachKit([&]<KitModel Kit>() {

@@ -110,7 +110,7 @@ TYPED_TEST(RimshotGroupTest, EachModelIsSilentAndDrawsNothingUntilTriggered)
 
 // At Level 0.5 the rimshot lasts about 10.8 ms, the cowbell about 143 ms and the scratch about 30 ms;
 // each model is cut the frame its gating envelope reaches 0.
-TYPED_TEST(RimshotGroupTest, EachModelLastsItsDesignedLength)
+TYPED_TEST(RimshotGroupTest, EachModelStopsWhenItsGatingEnvelopeEnds)
 {
     std::vector<std::size_t> ends;
     forEachKit([&]<KitModel Kit>() {

@@ -1,5 +1,6 @@
 #include "voices/RimshotGroup.h"
 
+#include "DrumEngineSupport.h"
 #include "GroupStateSupport.h"
 #include "dsp/BandPassFilter.h"
 #include "dsp/WaveTable.h"
@@ -278,6 +279,31 @@ TEST_F(RimshotGroupPaths, SingleAndDoublePathsAgree)
                     << kitName(Kit) << " frame " << i;
         }
     });
+}
+
+// Through the engine's frame loop: one noise draw per frame, the trigger's jitter draws (two per
+// decay envelope or linear decay, none for the scratch's attack-decay envelope), and in the House
+// kit one more draw on every frame the rimshot sounds, which moves every later noise value on.
+class RimshotGroupInEngine : public testing::DrumEngine {};
+
+TEST_F(RimshotGroupInEngine, EachKitDrawsItsTriggerJitterAndOnlyTheRimshotDrawsPerFrame)
+{
+    struct Case {
+        KitModel kit;
+        std::int32_t extraDraws;
+    };
+    const std::vector<Case> cases = {
+        {KitModel::House, 4 + 478}, {KitModel::Elektro, 4}, {KitModel::Classic, 0}};
+    for (const Case& c : cases) {
+        engine->resetVoices();
+        std::vector<float> left, right;
+        const std::uint32_t before = randomState();
+        render<float>(c.kit, left, right, 2000, [&](std::int32_t frame) {
+            if (frame == 0)
+                engine->triggerNote(c.kit, 37, 127);
+        });
+        EXPECT_EQ(testing::drawsBetween(before, randomState(), 5000), 2000 + c.extraDraws) << kitName(c.kit);
+    }
 }
 
 } // namespace

@@ -59,9 +59,10 @@ bool VoiceEngine::initEngine()
     if (!state.pureSineTable.allocate(4096))
         return false;
     state.pureSineTable.fillSine();
-    // The House bass voices and the snare read the shaped sine.
+    // The House bass voices, the snare and the two House rimshot tones read the shaped sine.
     bassDrum.bindOscillators(state.shapedSineTable);
     snareDrum.bindOscillators(state.shapedSineTable);
+    rim.bindOscillators(state.shapedSineTable);
     // The toms and the House tom overtones read the pure sine.
     toms.bindOscillators(state.pureSineTable);
     toms.setOvertoneRatio(state.expTable);

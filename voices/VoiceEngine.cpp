@@ -44,7 +44,7 @@ constexpr std::array<Instrument, kHighestNote - kLowestNote + 1> kNoteInstrument
 
 } // namespace
 
-bool VoiceEngine::initEngine()
+bool VoiceEngine::initEngine(RecordingLookup lookup)
 {
     // The first step that fails ends initialisation; the engine then stays silent.
     ready = false;
@@ -59,6 +59,9 @@ bool VoiceEngine::initEngine()
     if (!state.pureSineTable.allocate(4096))
         return false;
     state.pureSineTable.fillSine();
+    if (!recordings.loadAndBind(lookup, cymbals.crashSamplePlayer(), cymbals.rideSamplePlayer(),
+                                hiHats.player()))
+        return false;
     ready = true;
     return ready;
 }
@@ -81,6 +84,7 @@ void VoiceEngine::setSampleRate(float sampleRate)
 
     state.shapedSineTable.setSampleRate(sampleRate);
     state.pureSineTable.setSampleRate(sampleRate);
+    recordings.setSampleRate(sampleRate);
     rim.setSampleRate(state);
     cymbalHighPass.setup(300.0f, sampleRate);
 }
@@ -97,9 +101,12 @@ void VoiceEngine::resetVoices()
     cymbalHighPass.reset();
 }
 
-void VoiceEngine::changeKit(KitModel)
+void VoiceEngine::changeKit(KitModel kit)
 {
     resetVoices();
+    // Selecting the House kit binds the hi-hat player to its recording again, as initialisation did.
+    if (kit == KitModel::House)
+        hiHats.bindPlayer(recordings.hats());
 }
 
 void VoiceEngine::setParameter(std::int32_t index, float value)

@@ -49,8 +49,10 @@ TYPED_TEST(EngineFrames, EveryKitServesEventsEachFrameDrawsOneNoiseValueAndRende
         const std::uint32_t before = randomState();
         this->render(kit, left, right, [&](std::int32_t frame) {
             served.push_back(frame);
-            // Every instrument's note, and the master at full level, on every frame.
-            this->engine.triggerNote(kit, kLowestNote + frame % 17, 100);
+            // Notes that must do nothing (outside 35..51, or with velocity 0), and the master at full
+            // level, on every frame.
+            this->engine.triggerNote(kit, frame % 2 == 0 ? kLowestNote - 1 : kHighestNote + 1, 100);
+            this->engine.triggerNote(kit, kLowestNote + frame % 17, 0);
             this->engine.setParameter(kMasterLevelIndex, 1.0f);
         });
         const std::uint32_t after = randomState();

@@ -59,9 +59,16 @@ bool VoiceEngine::initEngine(RecordingLookup lookup)
     if (!state.pureSineTable.allocate(4096))
         return false;
     state.pureSineTable.fillSine();
+    // The House bass voices and the snare read the shaped sine.
+    bassDrum.bindOscillators(state.shapedSineTable);
+    snareDrum.bindOscillators(state.shapedSineTable);
+    // The crash, ride and hi-hat recordings, each bound to its House player.
     if (!recordings.loadAndBind(lookup, cymbals.crashSamplePlayer(), cymbals.rideSamplePlayer(),
                                 hiHats.player()))
         return false;
+    // The toms and the House tom overtones read the pure sine.
+    toms.bindOscillators(state.pureSineTable);
+    toms.setOvertoneRatio(state.expTable);
     ready = true;
     return ready;
 }

@@ -80,6 +80,8 @@ public:
 
     const SharedState& sharedState() const { return state; }
     const BassDrum& bassDrumGroup() const { return bassDrum; }
+    const SnareDrum& snareDrumGroup() const { return snareDrum; }
+    const Toms& tomsGroup() const { return toms; }
     const HiHats& hiHatsGroup() const { return hiHats; }
     const Cymbals& cymbalsGroup() const { return cymbals; }
     bool isReady() const { return ready; }

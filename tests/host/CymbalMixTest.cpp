@@ -36,8 +36,10 @@ TYPED_TEST(CymbalMixThroughHost, VelocityScalesEveryCymbalByItsSquareInEveryKit)
     constexpr double kScale = (64.0 / 127.0) * (64.0 / 127.0);
     for (std::int32_t program : kEveryProgram) {
         for (const Instrument& instrument : kInstruments) {
-            const auto soft = renderFresh<TypeParam>(strike(program, {}, instrument.note, 64, 6000));
-            const auto loud = renderFresh<TypeParam>(strike(program, {}, instrument.note, 127, 6000));
+            const auto soft =
+                renderOnFreshThread<TypeParam>(hitScenario(program, {}, instrument.note, 64, 6000));
+            const auto loud =
+                renderOnFreshThread<TypeParam>(hitScenario(program, {}, instrument.note, 127, 6000));
             ASSERT_GT(peakOf(loud.left), 0.0);
             EXPECT_LT(relativeDeviation(soft.left, loud.left, kScale), 1e-5)
                 << "program " << program << " note " << instrument.note;
@@ -49,16 +51,16 @@ TYPED_TEST(CymbalMixThroughHost, LevelZeroSilencesAndPanSendsToOneSide)
 {
     for (std::int32_t program : kEveryProgram) {
         for (const Instrument& instrument : kInstruments) {
-            const auto muted = renderFresh<TypeParam>(
-                strike(program, {{instrument.level, 0.0f}}, instrument.note, 127, 3000));
+            const auto muted = renderOnFreshThread<TypeParam>(
+                hitScenario(program, {{instrument.level, 0.0f}}, instrument.note, 127, 3000));
             EXPECT_TRUE(muted.silent()) << "program " << program << " note " << instrument.note;
-            const auto left =
-                renderFresh<TypeParam>(strike(program, {{instrument.pan, 0.0f}}, instrument.note, 127, 3000));
+            const auto left = renderOnFreshThread<TypeParam>(
+                hitScenario(program, {{instrument.pan, 0.0f}}, instrument.note, 127, 3000));
             EXPECT_GT(peakOf(left.left), 0.0) << "program " << program << " note " << instrument.note;
-            EXPECT_TRUE(silentChannel(left.right)) << "program " << program << " note " << instrument.note;
-            const auto right =
-                renderFresh<TypeParam>(strike(program, {{instrument.pan, 1.0f}}, instrument.note, 127, 3000));
-            EXPECT_TRUE(silentChannel(right.left)) << "program " << program << " note " << instrument.note;
+            EXPECT_TRUE(channelSilent(left.right)) << "program " << program << " note " << instrument.note;
+            const auto right = renderOnFreshThread<TypeParam>(
+                hitScenario(program, {{instrument.pan, 1.0f}}, instrument.note, 127, 3000));
+            EXPECT_TRUE(channelSilent(right.left)) << "program " << program << " note " << instrument.note;
             EXPECT_GT(peakOf(right.right), 0.0) << "program " << program << " note " << instrument.note;
         }
     }
@@ -76,7 +78,7 @@ TYPED_TEST(CymbalMixThroughHost, DecayIsReadAtTheStrikeWhileTuneActsOnTheSoundin
                 scenario.setProgram(program).block(1000).noteOn(0, instrument.note, 127).block(3000);
                 if (index >= 0)
                     scenario.setParameter(index, value);
-                return renderFresh<TypeParam>(scenario);
+                return renderOnFreshThread<TypeParam>(scenario);
             };
             const auto unchanged = played(-1, 0.0f);
             ASSERT_GT(peakOf(unchanged.left), 0.0);
@@ -100,8 +102,9 @@ TYPED_TEST(CymbalMixThroughHost, OnlyTheHouseKitRingsTheCymbalsOutThroughTheBusH
     constexpr double kPole = 0.958158;
     for (std::int32_t program : kEveryProgram) {
         for (const Instrument& instrument : kInstruments) {
-            const auto out = renderFresh<TypeParam>(strike(program, {}, instrument.note, 127, 40000));
-            const Extent extent = extentOf(out);
+            const auto out =
+                renderOnFreshThread<TypeParam>(hitScenario(program, {}, instrument.note, 127, 40000));
+            const SoundExtent extent = soundExtent(out);
             ASSERT_TRUE(extent.sounded());
             ASSERT_LT(extent.last, 39000) << "program " << program << " note " << instrument.note;
             double largestDeparture = 0.0;

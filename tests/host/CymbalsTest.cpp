@@ -33,9 +33,9 @@ TYPED_TEST(CymbalsThroughHost, ElektroAndClassicCymbalsSoundThroughBothStages)
                               Case{kCrash, kCrashDecay, 0.0f, 2609.2 + 3355.0},
                               Case{kRide, kRideDecay, 0.5f, 5674.4 + 24136.7},
                               Case{kRide, kRideDecay, 0.0f, 2609.2 + 7466.8}}) {
-            const auto out =
-                renderFresh<TypeParam>(strike(program, {{c.decayIndex, c.decay}}, c.note, 127, 40000));
-            EXPECT_NEAR(static_cast<double>(extentOf(out).frames()), c.frames, 2.0 + 0.001 * c.frames)
+            const auto out = renderOnFreshThread<TypeParam>(
+                hitScenario(program, {{c.decayIndex, c.decay}}, c.note, 127, 40000));
+            EXPECT_NEAR(static_cast<double>(framesOf(soundExtent(out))), c.frames, 2.0 + 0.001 * c.frames)
                 << "program " << program << " note " << c.note << " decay " << c.decay;
         }
     }

@@ -32,9 +32,9 @@ TYPED_TEST(HiHatsThroughHost, ElektroAndClassicHatsLastAsTheirDecayTimesSay)
              {Case{kClosedHat, kClosedDecay, 0.5f, 2043.8}, Case{kClosedHat, kClosedDecay, 0.0f, 1022.4},
               Case{kClosedHat, kClosedDecay, 1.0f, 4346.4}, Case{kOpenHat, kOpenDecay, 0.5f, 17819.5},
               Case{kOpenHat, kOpenDecay, 0.0f, 4346.4}}) {
-            const auto out =
-                renderFresh<TypeParam>(strike(program, {{c.decayIndex, c.decay}}, c.note, 127, 20000));
-            EXPECT_NEAR(static_cast<double>(extentOf(out).frames()), c.frames, 2.0 + 0.001 * c.frames)
+            const auto out = renderOnFreshThread<TypeParam>(
+                hitScenario(program, {{c.decayIndex, c.decay}}, c.note, 127, 20000));
+            EXPECT_NEAR(static_cast<double>(framesOf(soundExtent(out))), c.frames, 2.0 + 0.001 * c.frames)
                 << "program " << program << " note " << c.note << " decay " << c.decay;
         }
     }
@@ -48,9 +48,11 @@ TYPED_TEST(HiHatsThroughHost, AClosedHatCutsARingingOpenHatInEveryKit)
     for (std::int32_t program : kEveryProgram) {
         Scenario both;
         both.setProgram(program).block(1000).noteOn(0, kOpenHat, 127).block(19000).noteOn(0, kClosedHat, 127);
-        const Extent cut = extentOf(renderFresh<TypeParam>(both));
-        const Extent closed = extentOf(renderFresh<TypeParam>(strike(program, {}, kClosedHat, 127, 20000)));
-        const Extent open = extentOf(renderFresh<TypeParam>(strike(program, {}, kOpenHat, 127, 20000)));
+        const SoundExtent cut = soundExtent(renderOnFreshThread<TypeParam>(both));
+        const SoundExtent closed =
+            soundExtent(renderOnFreshThread<TypeParam>(hitScenario(program, {}, kClosedHat, 127, 20000)));
+        const SoundExtent open =
+            soundExtent(renderOnFreshThread<TypeParam>(hitScenario(program, {}, kOpenHat, 127, 20000)));
         ASSERT_TRUE(closed.sounded());
         EXPECT_NEAR(static_cast<double>(cut.last), static_cast<double>(1000 + closed.last), 62.0)
             << "program " << program;
@@ -61,9 +63,10 @@ TYPED_TEST(HiHatsThroughHost, AClosedHatCutsARingingOpenHatInEveryKit)
 TYPED_TEST(HiHatsThroughHost, BothClosedHatNotesPlayTheSameHat)
 {
     for (std::int32_t program : kEveryProgram) {
-        const auto first = renderFresh<TypeParam>(strike(program, {}, kClosedHat, 100, 4096));
-        const auto second = renderFresh<TypeParam>(strike(program, {}, kOtherClosedHat, 100, 4096));
-        EXPECT_TRUE(extentOf(first).sounded()) << "program " << program;
+        const auto first = renderOnFreshThread<TypeParam>(hitScenario(program, {}, kClosedHat, 100, 4096));
+        const auto second =
+            renderOnFreshThread<TypeParam>(hitScenario(program, {}, kOtherClosedHat, 100, 4096));
+        EXPECT_TRUE(soundExtent(first).sounded()) << "program " << program;
         EXPECT_EQ(first.left, second.left) << "program " << program;
         EXPECT_EQ(first.right, second.right) << "program " << program;
     }
@@ -73,17 +76,17 @@ TYPED_TEST(HiHatsThroughHost, SelectingTheHouseKitSilencesARingingHatAndPlaysThe
 {
     Scenario reselected;
     reselected.block(1000).noteOn(0, kOpenHat, 127).block(1000).setProgram(kHouse);
-    const auto silenced = renderFresh<TypeParam>(reselected);
-    ASSERT_TRUE(extentOf(silenced).sounded());
-    EXPECT_LT(extentOf(silenced).last, 1000);
+    const auto silenced = renderOnFreshThread<TypeParam>(reselected);
+    ASSERT_TRUE(soundExtent(silenced).sounded());
+    EXPECT_LT(soundExtent(silenced).last, 1000);
 
     // The player is bound again on the way back from another kit; its next hat is the one a fresh
     // instance plays.
     Scenario back;
     back.setProgram(kElektro).setProgram(kHouse).block(9000).noteOn(0, kOpenHat, 127);
-    const auto afterKits = renderFresh<TypeParam>(back);
-    const auto fresh = renderFresh<TypeParam>(strike(kHouse, {}, kOpenHat, 127, 9000));
-    EXPECT_TRUE(extentOf(fresh).sounded());
+    const auto afterKits = renderOnFreshThread<TypeParam>(back);
+    const auto fresh = renderOnFreshThread<TypeParam>(hitScenario(kHouse, {}, kOpenHat, 127, 9000));
+    EXPECT_TRUE(soundExtent(fresh).sounded());
     EXPECT_EQ(afterKits.left, fresh.left);
     EXPECT_EQ(afterKits.right, fresh.right);
 }

@@ -60,6 +60,20 @@ const char* sampleFormatName(SampleFormat sample)
     return "32-bit float";
 }
 
+const char* containerName(int container)
+{
+    switch (container) {
+    case SF_FORMAT_FLAC:
+        return "FLAC";
+    case SF_FORMAT_AIFF:
+        return "AIFF";
+    case SF_FORMAT_W64:
+        return "W64";
+    default:
+        return "WAV";
+    }
+}
+
 bool audioFormatForPath(const std::string& path, std::optional<SampleFormat> requested, AudioFormat& format,
                         std::string& error)
 {

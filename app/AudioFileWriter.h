@@ -22,6 +22,7 @@ bool audioFormatForPath(const std::string& path, std::optional<SampleFormat> req
                         std::string& error);
 
 const char* sampleFormatName(SampleFormat sample);
+const char* containerName(int container);
 
 class AudioFileWriter {
 public:

@@ -52,15 +52,12 @@ test: deps
 
 demo: deps native
 	@mkdir -p demo
-	@if [ -x build/native/korvaltronique-render ]; then \
-	  for kit in house elektro classic; do \
-	    build/native/korvaltronique-render --demo --kit $$kit -o demo/$$kit.wav || exit 1; \
-	    sox demo/$$kit.wav -n spectrogram -o demo/$$kit.png -t "$$kit kit" || exit 1; \
-	  done; \
-	  echo "Demo renders and spectrograms are in $$(pwd)/demo/"; \
-	else \
-	  build/native/korvaltronique-info; \
-	fi
+	@for kit in house elektro classic; do \
+	  build/native/korvaltronique-render --demo --kit $$kit -o demo/$$kit.wav || exit 1; \
+	  sox demo/$$kit.wav -n spectrogram -x 1000 -o demo/$$kit.png -t "Korvaltronique demo, $$kit kit" || exit 1; \
+	done
+	@echo "Demo renders and their spectrograms:"
+	@for kit in house elektro classic; do echo "  $$(pwd)/demo/$$kit.wav  $$(pwd)/demo/$$kit.png"; done
 
 bench: deps native
 	@for b in build/native/bench/korval_bench*; do [ -x "$$b" ] && "$$b"; done; true

@@ -8,6 +8,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 BUILD_TYPE ?= RelWithDebInfo
 
+# The sanitizer runtimes of this toolchain place their shadow memory at fixed addresses and abort
+# ("unexpected memory mapping") or hang on kernels that randomise mappings with more address bits than
+# they expect. Sanitized programs (the test listing during the build included) therefore run with
+# address randomisation off wherever setarch may turn it off.
+SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
+
 .PHONY: all deps native asan tsan test test-native test-asan test-tsan demo bench format clean
 
 all: native
@@ -26,24 +32,24 @@ build/asan/CMakeCache.txt:
 	  -DKORVAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 asan: build/asan/CMakeCache.txt
-	cmake --build build/asan -j $(JOBS)
+	$(SANITIZER_RUN) cmake --build build/asan -j $(JOBS)
 
 build/tsan/CMakeCache.txt:
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVAL_SANITIZE=thread \
 	  -DKORVAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 tsan: build/tsan/CMakeCache.txt
-	cmake --build build/tsan -j $(JOBS)
+	$(SANITIZER_RUN) cmake --build build/tsan -j $(JOBS)
 
 test-native: native
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 
 test-asan: asan
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  $(SANITIZER_RUN) ctest --output-on-failure -j $(JOBS)
 
 test-tsan: tsan
-	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 $(SANITIZER_RUN) ctest --output-on-failure -j $(JOBS)
 
 test: deps
 	$(MAKE) test-native

@@ -299,6 +299,7 @@ int run(const Options& options)
 
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
+    std::signal(SIGHUP, onInterrupt);
     ProgressBar progress(!options.quiet && isatty(STDERR_FILENO) == 1);
     const auto started = std::chrono::steady_clock::now();
     auto renderInto = [&](AudioFileWriter& writer, const RenderJob& thisJob, const std::string& label,

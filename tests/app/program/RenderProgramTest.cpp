@@ -41,7 +41,7 @@ std::size_t lineCount(const std::string& text)
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-struct Run {
+struct ProgramRun {
     int status = -1;
     std::string out;
     std::string err;
@@ -89,7 +89,7 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     // Runs the program with arguments, its output and errors caught in files.
-    Run run(const std::vector<std::string>& arguments) const
+    ProgramRun run(const std::vector<std::string>& arguments) const
     {
         std::vector<std::string> words = {KORVAL_RENDER_PROGRAM};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -107,7 +107,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t child = 0;
-        Run result;
+        ProgramRun result;
         if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
             int status = 0;
             waitpid(child, &status, 0);
@@ -158,7 +158,7 @@ TEST_P(RenderProgramBadRun, FailsWithOneLineAndLeavesNoFile)
         else
             arguments.push_back(argument);
     }
-    const Run result = run(arguments);
+    const ProgramRun result = run(arguments);
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(lineCount(result.err), 1u) << result.err;
     EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
@@ -194,7 +194,7 @@ TEST_F(RenderProgram, BadOptionsAreRefusedBeforeAnythingIsWritten)
           std::vector<std::string>{"--demo", "--channel", "17", "-o", out("a.wav")},
           std::vector<std::string>{"--demo", "--tail", "-1", "-o", out("a.wav")},
           std::vector<std::string>{"--demo", "--precision", "half", "-o", out("a.wav")}}) {
-        const Run result = run(arguments);
+        const ProgramRun result = run(arguments);
         EXPECT_NE(result.status, 0) << arguments[2];
         EXPECT_FALSE(result.err.empty()) << arguments[2];
     }
@@ -214,7 +214,7 @@ TEST_F(RenderProgram, EveryGoodFileRendersItsWholeLength)
                                                     {"timing_probe.mid", 4.4 + 332.0 / 96.0 * 0.8}};
     for (const auto& [name, seconds] : files) {
         const std::string target = out(std::string(name) + ".wav");
-        const Run result = run({dataPath(name), "-o", target, "--rate", "48000"});
+        const ProgramRun result = run({dataPath(name), "-o", target, "--rate", "48000"});
         ASSERT_EQ(result.status, 0) << name << ": " << result.err;
         EXPECT_EQ(lineCount(result.out), 1u) << result.out;
         EXPECT_NE(result.out.find("48000 Hz"), std::string::npos) << result.out;
@@ -247,7 +247,7 @@ TEST_F(RenderProgram, TailTypeAndSampleFormatFollowTheOptions)
         std::vector<std::string> arguments = {
             dataPath("smpte.mid"), "--tail", "0.25", "--rate", "8000", "-o", out(c.file)};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        const Run result = run(arguments);
+        const ProgramRun result = run(arguments);
         ASSERT_EQ(result.status, 0) << c.file << ": " << result.err;
         const Audio audio = readAudio(out(c.file));
         EXPECT_EQ(audio.info.format, c.format) << c.file;
@@ -257,7 +257,7 @@ TEST_F(RenderProgram, TailTypeAndSampleFormatFollowTheOptions)
 
 TEST_F(RenderProgram, QuietPrintsNothingAndTheChannelFilterWarns)
 {
-    Run result = run({"--demo", "--quiet", "-o", out("q.wav")});
+    ProgramRun result = run({"--demo", "--quiet", "-o", out("q.wav")});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.empty());
     EXPECT_TRUE(result.err.empty());
@@ -270,7 +270,7 @@ TEST_F(RenderProgram, QuietPrintsNothingAndTheChannelFilterWarns)
 
 TEST_F(RenderProgram, InfoShowsIdentityProgramsAndEveryParameter)
 {
-    const Run result = run({"--info"});
+    const ProgramRun result = run({"--info"});
     ASSERT_EQ(result.status, 0) << result.err;
     for (const char* text : {"Korvaltronique", "'Kvrl'", "\"House Kit\"", "\"Elektro Kit\"",
                              "\"Classic Kit\"", "Master", "0.750000", "Cowbell", "Scratch", "Rimshot"})
@@ -289,7 +289,8 @@ class RenderProgramKit : public RenderProgram, public testing::WithParamInterfac
 
 TEST_P(RenderProgramKit, StemsAddUpToTheMix)
 {
-    const Run result = run({"--demo", "--kit", GetParam(), "-o", out("mix.wav"), "--stems", out("stems")});
+    const ProgramRun result =
+        run({"--demo", "--kit", GetParam(), "-o", out("mix.wav"), "--stems", out("stems")});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("7 stems in"), std::string::npos) << result.out;
     const Audio mix = readAudio(out("mix.wav"));
@@ -342,8 +343,8 @@ TEST_F(RenderProgram, NotesLandOnTheirFrames)
     const double times[] = {50.0 / 192.0, 3.35, 4.4 + 232.0 / 96.0 * 0.8};
     for (const int rate : {44100, 48000, 96000}) {
         const std::string target = out("probe" + std::to_string(rate) + ".wav");
-        const Run result = run({dataPath("timing_probe.mid"), "--rate", std::to_string(rate), "--param",
-                                "Snare Decay=0", "-q", "-o", target});
+        const ProgramRun result = run({dataPath("timing_probe.mid"), "--rate", std::to_string(rate),
+                                       "--param", "Snare Decay=0", "-q", "-o", target});
         ASSERT_EQ(result.status, 0) << result.err;
         const Audio audio = readAudio(target);
         if (isSilent(audio))

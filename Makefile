@@ -60,7 +60,7 @@ demo: deps native
 	@mkdir -p demo
 	@for kit in house elektro classic; do \
 	  build/native/korvaltronique-render --demo --kit $$kit -o demo/$$kit.wav || exit 1; \
-	  sox demo/$$kit.wav -n spectrogram -x 1000 -o demo/$$kit.png -t "Korvaltronique demo, $$kit kit" || exit 1; \
+	  sox -V1 demo/$$kit.wav -n spectrogram -x 1000 -o demo/$$kit.png -t "Korvaltronique demo, $$kit kit" || exit 1; \
 	done
 	@echo "Demo renders and their spectrograms:"
 	@for kit in house elektro classic; do echo "  $$(pwd)/demo/$$kit.wav  $$(pwd)/demo/$$kit.png"; done

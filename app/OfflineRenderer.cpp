@@ -9,6 +9,17 @@ namespace korval {
 
 namespace {
 
+// Frames from a time in seconds, nearest frame, held far below the integer limit: a corrupt or absurd
+// song can put its events millions of years away, and the caller refuses such lengths anyway.
+std::int64_t frameAt(double seconds, std::int32_t sampleRate)
+{
+    constexpr double kFarAway = 4.0e18;
+    const double frames = seconds * static_cast<double>(sampleRate);
+    if (!(frames < kFarAway))
+        return static_cast<std::int64_t>(kFarAway);
+    return static_cast<std::int64_t>(std::llround(std::max(frames, 0.0)));
+}
+
 // The interface's value for double-precision processing in effSetProcessPrecision.
 constexpr vst::VstIntPtr kProcessPrecision64 = 1;
 
@@ -186,7 +197,7 @@ std::vector<TimedEvent> eventsAtRate(std::span<const MidiMessage> messages, std:
 std::int64_t songFramesAtRate(double lengthSeconds, std::span<const TimedEvent> events,
                               std::int32_t sampleRate)
 {
-    auto frames = static_cast<std::int64_t>(std::llround(lengthSeconds * static_cast<double>(sampleRate)));
+    std::int64_t frames = frameAt(lengthSeconds, sampleRate);
     if (!events.empty())
         frames = std::max(frames, events.back().frame + 1);
     return frames;

@@ -198,9 +198,12 @@ std::string describePeak(double peak)
 
 std::string describeDuration(double seconds)
 {
+    const double hours = std::floor(seconds / 3600.0);
+    if (hours > 99999.0)
+        return "more than 99999 hours";
     char text[64];
-    std::snprintf(text, sizeof text, "%d h %02d min", static_cast<int>(seconds / 3600.0),
-                  static_cast<int>(std::fmod(seconds, 3600.0) / 60.0));
+    std::snprintf(text, sizeof text, "%.0f h %02d min", hours,
+                  static_cast<int>((seconds - hours * 3600.0) / 60.0));
     return text;
 }
 

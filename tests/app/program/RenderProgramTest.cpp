@@ -184,6 +184,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"NoInput", {"-o", "@"}, "give a MIDI file"},
         BadRun{"BothInputs", {"--demo", dataPath("smpte.mid"), "-o", "@"}, "not both"}));
 
+// One quarter note lasts 16.8 s and the song's only note lies 2^28 quarters in.
+TEST_F(RenderProgram, AnOverlongSongIsRefused)
+{
+    const unsigned char bytes[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,
+                                   0,    1,    0,    1,    'M',  'T',  'r',  'k',  0,    0,
+                                   0,    18,   0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0xFF,
+                                   0xFF, 0xFF, 0x7F, 0x99, 36,   100,  0x00, 0xFF, 0x2F, 0x00};
+    const fs::path song = folder / "long.mid";
+    std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    const ProgramRun result = run({song.string(), "-o", out("long.wav")});
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("longer than the 2-hour limit"), std::string::npos) << result.err;
+    EXPECT_TRUE(outEntries().empty());
+}
+
 TEST_F(RenderProgram, BadOptionsAreRefusedBeforeAnythingIsWritten)
 {
     for (const std::vector<std::string>& arguments :

@@ -207,6 +207,23 @@ std::string describeDuration(double seconds)
     return text;
 }
 
+// A stems folder the run made itself goes again when the run fails (it is empty by then).
+struct StemFolder {
+    std::string path;
+    bool created = false;
+    bool keep = false;
+    StemFolder() = default;
+    StemFolder(const StemFolder&) = delete;
+    StemFolder& operator=(const StemFolder&) = delete;
+    ~StemFolder()
+    {
+        if (created && !keep) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+};
+
 int run(const Options& options)
 {
     if (options.info)
@@ -279,6 +296,8 @@ int run(const Options& options)
         requested = static_cast<SampleFormat>(options.format);
     if (!audioFormatForPath(target, requested, format, error))
         return fail(target, error);
+    // Declared before the writers, so it runs after they have removed their temporary files.
+    StemFolder stemFolder;
     AudioFileWriter mix;
     if (!mix.open(target, format, options.rate))
         return fail(target, mix.error());
@@ -286,7 +305,8 @@ int run(const Options& options)
     std::vector<AudioFileWriter> stems;
     if (!options.stems.empty()) {
         std::error_code folderError;
-        std::filesystem::create_directories(options.stems, folderError);
+        stemFolder.created = std::filesystem::create_directories(options.stems, folderError);
+        stemFolder.path = options.stems;
         if (folderError)
             return fail(options.stems, "cannot create the folder: " + folderError.message());
         const std::string extension = std::filesystem::path(target).extension().string();
@@ -348,6 +368,7 @@ int run(const Options& options)
     const double wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
+    stemFolder.keep = true;
     if (!mix.commit())
         return fail(target, mix.error());
     for (AudioFileWriter& stem : stems) {

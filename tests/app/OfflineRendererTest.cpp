@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -250,6 +251,47 @@ TEST(OfflineRenderer, SongEventsLandOnTheNearestFrame)
     EXPECT_EQ(songFramesAtRate(3.0, all, 44100), 132300);
     EXPECT_EQ(songFramesAtRate(1.0, all, 44100), 88201);
     EXPECT_EQ(songFramesAtRate(0.0, {}, 44100), 0);
+}
+
+// From file to plug-in: each note-on of the hand-made files reaches the instance at the frame nearest
+// its time through the tempo map, whatever the rate.
+TEST(OfflineRenderer, FileNotesReachThePluginAtTheFramesOfTheirTimes)
+{
+    struct Case {
+        const char* file;
+        std::vector<double> noteOnSeconds;
+    };
+    const Case cases[] = {
+        {"timing_probe.mid", {50.0 / 192.0, 3.35, 4.4 + 232.0 / 96.0 * 0.8}},
+        {"conductor_tempo.mid", {0.0, 1.0, 2.0, 4.0, 6.0, 6.5}},
+        {"smpte.mid", {0.0, 0.25, 0.5, 1.0}},
+    };
+    for (const Case& c : cases) {
+        MidiFile file;
+        ASSERT_TRUE(file.load(std::string(KORVAL_TEST_DATA_DIR) + "/" + c.file)) << file.error();
+        for (const std::int32_t rate : {8000, 44100, 48000, 96000, 192000}) {
+            stub::reset({});
+            RenderJob job;
+            job.settings.sampleRate = rate;
+            job.events = eventsAtRate(file.messages(), rate, -1);
+            job.songFrames = songFramesAtRate(file.lengthSeconds(), job.events, rate);
+            job.end = RenderEnd::FixedTail;
+            Captured out;
+            ASSERT_TRUE(renderSong(&stub::entry, job, capture(out)).ok);
+            std::vector<std::int64_t> noteOns;
+            for (const stub::ReceivedEvent& event : stub::log().events) {
+                if ((event.status & 0xF0) == 0x90 && event.data2 > 0)
+                    noteOns.push_back(event.frame);
+            }
+            ASSERT_EQ(noteOns.size(), c.noteOnSeconds.size()) << c.file;
+            for (std::size_t i = 0; i < noteOns.size(); ++i) {
+                const double exact = c.noteOnSeconds[i] * rate;
+                EXPECT_LE(std::fabs(static_cast<double>(noteOns[i]) - exact), 0.5 + 1e-6)
+                    << c.file << " note " << i << " at " << rate << " Hz";
+            }
+            EXPECT_EQ(out.frames(), std::llround(file.lengthSeconds() * rate));
+        }
+    }
 }
 
 TEST(HostEventList, CarriesEveryEventBehindItsHeader)

@@ -44,8 +44,12 @@ tsan: build/tsan/CMakeCache.txt
 test-native: native
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 
+# The host tests load and unload the plug-in module. The leak checker of this toolchain can crash at
+# exit ("Tracer caught signal 11") while it walks the dynamic thread-local blocks of a module that was
+# unloaded, depending on the process's memory layout; it therefore leaves those blocks alone. No module
+# of ours keeps pointers in thread-local storage, so no leak can hide there.
 test-asan: asan
-	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  $(SANITIZER_RUN) ctest --output-on-failure -j $(JOBS)
 
 test-tsan: tsan

@@ -13,6 +13,26 @@ std::int32_t nextRandom()
     return static_cast<std::int32_t>((threadState >> 16) & 0x7FFFu);
 }
 
+double whiteNoise()
+{
+    return static_cast<double>(nextRandom()) * kNoiseScale - 1.0;
+}
+
+double whiteNoiseWithSingleScale()
+{
+    return static_cast<double>(nextRandom()) * static_cast<double>(kNoiseScaleSingle) - 1.0;
+}
+
+double randomUnit()
+{
+    return static_cast<double>(nextRandom()) * (1.0 / 32767.0);
+}
+
+double jitterFactor(double k)
+{
+    return 1.0 + randomUnit() * k;
+}
+
 std::uint32_t randomState()
 {
     return threadState;

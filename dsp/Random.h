@@ -9,6 +9,25 @@ namespace korval {
 // Each thread has its own state, starting at 1 the first time that thread draws.
 std::int32_t nextRandom();
 
+// The scale of the per-frame noise value, 1/16383, in double precision and rounded to single precision.
+// Most render loops scale with the single-precision constant; see whiteNoiseWithSingleScale().
+inline constexpr double kNoiseScale = 1.0 / 16383.0;
+inline constexpr float kNoiseScaleSingle = 1.0f / 16383.0f;
+
+// One draw r as noise, r x (1/16383) - 1 in double precision: -1 .. 32767/16383 - 1 (+1.0000610), so
+// very slightly positive on average.
+double whiteNoise();
+
+// One draw r as noise scaled by the single-precision constant, r x single(1/16383) - 1, still
+// evaluated in double precision. Single-precision render paths round the result to single.
+double whiteNoiseWithSingleScale();
+
+// One draw r as r x (1/32767) in double precision, 0 .. 1 with both ends reachable.
+double randomUnit();
+
+// One draw as a rate factor 1 + randomUnit() x k, in [1, 1 + k], double precision.
+double jitterFactor(double k);
+
 // The calling thread's state, for tests that need to look at or restore the sequence.
 std::uint32_t randomState();
 void setRandomState(std::uint32_t state);

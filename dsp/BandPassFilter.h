@@ -1,0 +1,123 @@
+// A mono band-pass whose peak gain grows with the resonance, with table-driven coefficients, in both
+// precisions.
+#pragma once
+
+#include "dsp/BiquadPoles.h"
+#include "dsp/TrigTable.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace korval {
+
+// One precision's state, in the order norm, a1, a2, g, x1, x2, y1, y2, last frequency, last resonance,
+// output.
+template <typename T> struct BandPassFilterLane {
+    T norm = T(0); // 1 / (1 + alpha)
+    T a1 = T(0);   // feedback coefficient of y[n-1]
+    T a2 = T(0);   // feedback coefficient of y[n-2]
+    T g = T(0);    // coefficient of x[n], and minus the coefficient of x[n-2]
+    T x1 = T(0);
+    T x2 = T(0);
+    T y1 = T(0); // previous output, flushed to 0 below 1e-16 in magnitude
+    T y2 = T(0);
+    T lastFrequency = T(-1); // raw arguments of the last recomputation; -1 and -1 mean unset
+    T lastResonance = T(-1);
+    T output = T(0); // last output, not flushed
+};
+
+// Constant-peak band-pass: gain 5 * resonance + 1 at the table frequency, Q = (24 * resonance + 1) / 2.
+// The centre frequency is held inside 100 Hz .. maxFrequency.
+class BandPassFilter {
+public:
+    // One sample. Coefficients are recomputed only when frequency or resonance differ from the last
+    // recomputation's raw arguments, or after a reset. Callers pass half the sample rate as
+    // maxFrequency. Returns the new output, also kept in the output field of that precision.
+    float process(float x, float frequency, float resonance, float invSampleRate, float maxFrequency,
+                  const TrigTable& table)
+    {
+        return step(singleLane, x, frequency, resonance, invSampleRate, maxFrequency, table);
+    }
+    double processDouble(double x, double frequency, double resonance, double invSampleRate,
+                         double maxFrequency, const TrigTable& table)
+    {
+        return step(doubleLane, x, frequency, resonance, invSampleRate, maxFrequency, table);
+    }
+
+    // Clears history and outputs in both precisions and marks the remembered arguments unset, so the
+    // next call recomputes whatever its arguments. Coefficients stay.
+    void reset()
+    {
+        resetLane(singleLane);
+        resetLane(doubleLane);
+    }
+
+    // Clears x1, x2, y1, y2 in both precisions; outputs, remembered arguments and coefficients stay.
+    void clearHistory()
+    {
+        clearLane(singleLane);
+        clearLane(doubleLane);
+    }
+
+    float output() const { return singleLane.output; }
+    double outputDouble() const { return doubleLane.output; }
+
+    // Read access to one precision's state, for code templated on the sample type.
+    template <typename T> const BandPassFilterLane<T>& lane() const
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return singleLane;
+        else
+            return doubleLane;
+    }
+
+private:
+    template <typename T> static void clearLane(BandPassFilterLane<T>& state)
+    {
+        state.x1 = T(0);
+        state.x2 = T(0);
+        state.y1 = T(0);
+        state.y2 = T(0);
+    }
+
+    template <typename T> static void resetLane(BandPassFilterLane<T>& state)
+    {
+        clearLane(state);
+        state.output = T(0);
+        state.lastFrequency = T(-1);
+        state.lastResonance = T(-1);
+    }
+
+    template <typename T>
+    static void recompute(BandPassFilterLane<T>& state, T frequency, T resonance, T invSampleRate,
+                          T maxFrequency, const TrigTable& table)
+    {
+        if (!rememberArguments(state.lastFrequency, state.lastResonance, frequency, resonance))
+            return;
+        const std::int32_t index = limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
+        const BiquadPoles<T> poles = biquadPoles(index, resonance, table);
+        state.norm = poles.norm;
+        state.a1 = poles.a1;
+        state.a2 = poles.a2;
+        state.g = (T(5) * resonance + T(1)) * poles.alpha * poles.norm;
+    }
+
+    template <typename T>
+    static T step(BandPassFilterLane<T>& state, T x, T frequency, T resonance, T invSampleRate,
+                  T maxFrequency, const TrigTable& table)
+    {
+        recompute(state, frequency, resonance, invSampleRate, maxFrequency, table);
+        const T y = state.g * x - state.g * state.x2 - state.a1 * state.y1 - state.a2 * state.y2;
+        state.x2 = state.x1;
+        state.x1 = x;
+        state.y2 = state.y1;
+        state.output = y;
+        state.y1 = flushedFeedback(y);
+        return y;
+    }
+
+    BandPassFilterLane<float> singleLane;
+    BandPassFilterLane<double> doubleLane;
+};
+
+} // namespace korval

@@ -1,0 +1,145 @@
+// A mono second-order filter with a high-pass and a low-pass operation and table-driven coefficients,
+// in both precisions. Each instance is used with one of the two operations.
+#pragma once
+
+#include "dsp/BiquadPoles.h"
+#include "dsp/TrigTable.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace korval {
+
+// One precision's state, in the order norm, a1, a2, b1, b0, x1, x2, y1, y2, last frequency, last
+// resonance, output.
+template <typename T> struct BiquadFilterLane {
+    T norm = T(0); // 1 / (1 + alpha)
+    T a1 = T(0);   // feedback coefficient of y[n-1]
+    T a2 = T(0);   // feedback coefficient of y[n-2]
+    T b1 = T(0);   // coefficient of x[n-1]
+    T b0 = T(0);   // coefficient of x[n] and of x[n-2]
+    T x1 = T(0);
+    T x2 = T(0);
+    T y1 = T(0); // previous output, flushed to 0 below 1e-16 in magnitude
+    T y2 = T(0);
+    T lastFrequency = T(-1); // raw arguments of the last recomputation; -1 and -1 mean unset
+    T lastResonance = T(-1);
+    T output = T(0); // last output, not flushed
+};
+
+// Q = (24 * resonance + 1) / 2. The high-pass has gain `gain` at the Nyquist frequency; the low-pass
+// has DC gain 1 - 0.35 * resonance. The cutoff is held inside 100 Hz .. maxFrequency.
+class BiquadFilter {
+public:
+    // One high-pass sample. The gain enters only when the coefficients are recomputed, that is when
+    // frequency or resonance change or after a reset; a change of gain alone waits for that.
+    float processHighPass(float x, float frequency, float resonance, float gain, float invSampleRate,
+                          float maxFrequency, const TrigTable& table)
+    {
+        return step<HighPass>(singleLane, x, frequency, resonance, gain, invSampleRate, maxFrequency, table);
+    }
+    double processHighPassDouble(double x, double frequency, double resonance, double gain,
+                                 double invSampleRate, double maxFrequency, const TrigTable& table)
+    {
+        return step<HighPass>(doubleLane, x, frequency, resonance, gain, invSampleRate, maxFrequency, table);
+    }
+
+    // One low-pass sample; coefficients are recomputed only when frequency or resonance change or after
+    // a reset.
+    float processLowPass(float x, float frequency, float resonance, float invSampleRate, float maxFrequency,
+                         const TrigTable& table)
+    {
+        return step<LowPass>(singleLane, x, frequency, resonance, 0.0f, invSampleRate, maxFrequency, table);
+    }
+    double processLowPassDouble(double x, double frequency, double resonance, double invSampleRate,
+                                double maxFrequency, const TrigTable& table)
+    {
+        return step<LowPass>(doubleLane, x, frequency, resonance, 0.0, invSampleRate, maxFrequency, table);
+    }
+
+    // Clears history and outputs in both precisions and marks the remembered arguments unset, so the
+    // next call recomputes whatever its arguments. Coefficients stay.
+    void reset()
+    {
+        resetLane(singleLane);
+        resetLane(doubleLane);
+    }
+
+    // Clears x1, x2, y1, y2 in both precisions; outputs, remembered arguments and coefficients stay.
+    void clearHistory()
+    {
+        clearLane(singleLane);
+        clearLane(doubleLane);
+    }
+
+    float output() const { return singleLane.output; }
+    double outputDouble() const { return doubleLane.output; }
+
+    // Read access to one precision's state, for code templated on the sample type.
+    template <typename T> const BiquadFilterLane<T>& lane() const
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return singleLane;
+        else
+            return doubleLane;
+    }
+
+private:
+    enum Response { HighPass, LowPass };
+
+    template <typename T> static void clearLane(BiquadFilterLane<T>& state)
+    {
+        state.x1 = T(0);
+        state.x2 = T(0);
+        state.y1 = T(0);
+        state.y2 = T(0);
+    }
+
+    template <typename T> static void resetLane(BiquadFilterLane<T>& state)
+    {
+        clearLane(state);
+        state.output = T(0);
+        state.lastFrequency = T(-1);
+        state.lastResonance = T(-1);
+    }
+
+    template <Response response, typename T>
+    static void recompute(BiquadFilterLane<T>& state, T frequency, T resonance, T gain, T invSampleRate,
+                          T maxFrequency, const TrigTable& table)
+    {
+        if (!rememberArguments(state.lastFrequency, state.lastResonance, frequency, resonance))
+            return;
+        const std::int32_t index = limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
+        const BiquadPoles<T> poles = biquadPoles(index, resonance, table);
+        state.norm = poles.norm;
+        state.a1 = poles.a1;
+        state.a2 = poles.a2;
+        if constexpr (response == HighPass) {
+            state.b1 = -gain * (T(1) + poles.cosine) * poles.norm;
+            state.b0 = T(-0.5) * state.b1;
+        } else {
+            state.b1 = (T(1) - T(0.35) * resonance) * (T(1) - poles.cosine) * poles.norm;
+            state.b0 = T(0.5) * state.b1;
+        }
+    }
+
+    template <Response response, typename T>
+    static T step(BiquadFilterLane<T>& state, T x, T frequency, T resonance, T gain, T invSampleRate,
+                  T maxFrequency, const TrigTable& table)
+    {
+        recompute<response>(state, frequency, resonance, gain, invSampleRate, maxFrequency, table);
+        const T y =
+            state.b0 * (x + state.x2) + state.b1 * state.x1 - state.a1 * state.y1 - state.a2 * state.y2;
+        state.x2 = state.x1;
+        state.x1 = x;
+        state.y2 = state.y1;
+        state.output = y;
+        state.y1 = flushedFeedback(y);
+        return y;
+    }
+
+    BiquadFilterLane<float> singleLane;
+    BiquadFilterLane<double> doubleLane;
+};
+
+} // namespace korval

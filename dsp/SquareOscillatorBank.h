@@ -1,0 +1,77 @@
+// Six free-running square waves at fixed, unrelated frequencies: an inharmonic source with two mixes.
+#pragma once
+
+#include <type_traits>
+
+namespace korval {
+
+// One precision's state, in the order sum output, pair output, phases 1 to 6.
+template <typename T> struct SquareOscillatorBankLane {
+    T sumOutput = T(0);  // 0.4 * the sum of all six squares: -1.2 .. +1.2 in steps of 0.4
+    T pairOutput = T(0); // squares 1 and 2: -1, 0 or +1
+    T phases[6] = {};    // in cycles, 0 <= phase < 1 while the step stays below one cycle
+};
+
+class SquareOscillatorBank {
+public:
+    static constexpr int kSquareCount = 6;
+
+    // Advances all six squares by one sample; the outputs come from the advanced phases. The engine
+    // calls it once per frame with multiplier 1 and its 1 / sampleRate.
+    void process(float multiplier, float invSampleRate)
+    {
+        step(singleLane, kFrequencies, multiplier, invSampleRate);
+    }
+    void processDouble(double multiplier, double invSampleRate)
+    {
+        step(doubleLane, kFrequenciesDouble, multiplier, invSampleRate);
+    }
+
+    float sumOutput() const { return singleLane.sumOutput; }
+    float pairOutput() const { return singleLane.pairOutput; }
+    double sumOutputDouble() const { return doubleLane.sumOutput; }
+    double pairOutputDouble() const { return doubleLane.pairOutput; }
+
+    // Read access to one precision's state, for code templated on the sample type.
+    template <typename T> const SquareOscillatorBankLane<T>& lane() const
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return singleLane;
+        else
+            return doubleLane;
+    }
+
+private:
+    // Square frequencies in hertz. The single path steps with the single-precision values of the same
+    // numbers.
+    static constexpr double kFrequenciesDouble[kSquareCount] = {540.54054054, 800.0,       148.5442662,
+                                                                865.0519031,  1050.420168, 583.56676};
+    static constexpr float kFrequencies[kSquareCount] = {540.54054054f, 800.0f,       148.5442662f,
+                                                         865.0519031f,  1050.420168f, 583.56676f};
+
+    template <typename T>
+    static void step(SquareOscillatorBankLane<T>& state, const T (&frequencies)[kSquareCount], T multiplier,
+                     T invSampleRate)
+    {
+        const T increment = multiplier * invSampleRate;
+        T squares[kSquareCount] = {};
+        for (int n = 0; n < kSquareCount; ++n) {
+            T phase = state.phases[n] + frequencies[n] * increment;
+            if (phase >= T(1))
+                phase -= T(1);
+            state.phases[n] = phase;
+            // High for the first half cycle; exactly half a cycle is already low.
+            squares[n] = phase < T(0.5) ? T(0.5) : T(-0.5);
+        }
+        state.pairOutput = squares[0] + squares[1];
+        T sum = squares[0];
+        for (int n = 1; n < kSquareCount; ++n)
+            sum += squares[n];
+        state.sumOutput = T(0.4) * sum;
+    }
+
+    SquareOscillatorBankLane<float> singleLane;
+    SquareOscillatorBankLane<double> doubleLane;
+};
+
+} // namespace korval

@@ -1,0 +1,137 @@
+// The band-pass of BandPassFilter run on a left and a right input with one shared coefficient set, in
+// both precisions.
+#pragma once
+
+#include "dsp/BiquadPoles.h"
+#include "dsp/TrigTable.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace korval {
+
+// One precision's state, in the order norm, a1, a2, g, left x1 x2 y1 y2, right x1 x2 y1 y2, last
+// frequency, last resonance, left output, right output.
+template <typename T> struct StereoBandPassFilterLane {
+    T norm = T(0);
+    T a1 = T(0);
+    T a2 = T(0);
+    T g = T(0);
+    T leftX1 = T(0);
+    T leftX2 = T(0);
+    T leftY1 = T(0); // flushed to 0 below 1e-16 in magnitude
+    T leftY2 = T(0);
+    T rightX1 = T(0);
+    T rightX2 = T(0);
+    T rightY1 = T(0); // flushed to 0 below 1e-16 in magnitude
+    T rightY2 = T(0);
+    T lastFrequency = T(-1); // raw arguments of the last recomputation; -1 and -1 mean unset
+    T lastResonance = T(-1);
+    T leftOutput = T(0); // last outputs, not flushed
+    T rightOutput = T(0);
+};
+
+// Constant-peak band-pass on two channels: gain 5 * resonance + 1 at the table frequency,
+// Q = (24 * resonance + 1) / 2. No lower frequency limit; the centre is held at half the sample rate
+// from above, since beyond it the recursion grows without bound, and the table index is held at 0
+// for frequencies at or below 0 Hz and for NaN.
+class StereoBandPassFilter {
+public:
+    // One sample per channel, left first. Coefficients are recomputed only when frequency or
+    // resonance differ from the last recomputation's raw arguments, or after a reset.
+    void process(float xLeft, float xRight, float frequency, float resonance, float invSampleRate,
+                 const TrigTable& table)
+    {
+        step(singleLane, xLeft, xRight, frequency, resonance, invSampleRate, table);
+    }
+    void processDouble(double xLeft, double xRight, double frequency, double resonance, double invSampleRate,
+                       const TrigTable& table)
+    {
+        step(doubleLane, xLeft, xRight, frequency, resonance, invSampleRate, table);
+    }
+
+    // Clears history and outputs in both precisions and marks the remembered arguments unset, so the
+    // next call recomputes whatever its arguments. Coefficients stay.
+    void reset()
+    {
+        resetLane(singleLane);
+        resetLane(doubleLane);
+    }
+
+    float leftOutput() const { return singleLane.leftOutput; }
+    float rightOutput() const { return singleLane.rightOutput; }
+    double leftOutputDouble() const { return doubleLane.leftOutput; }
+    double rightOutputDouble() const { return doubleLane.rightOutput; }
+
+    // Read access to one precision's state, for code templated on the sample type.
+    template <typename T> const StereoBandPassFilterLane<T>& lane() const
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return singleLane;
+        else
+            return doubleLane;
+    }
+
+private:
+    template <typename T> static void resetLane(StereoBandPassFilterLane<T>& state)
+    {
+        state.leftX1 = T(0);
+        state.leftX2 = T(0);
+        state.leftY1 = T(0);
+        state.leftY2 = T(0);
+        state.rightX1 = T(0);
+        state.rightX2 = T(0);
+        state.rightY1 = T(0);
+        state.rightY2 = T(0);
+        state.leftOutput = T(0);
+        state.rightOutput = T(0);
+        state.lastFrequency = T(-1);
+        state.lastResonance = T(-1);
+    }
+
+    template <typename T>
+    static void recompute(StereoBandPassFilterLane<T>& state, T frequency, T resonance, T invSampleRate,
+                          const TrigTable& table)
+    {
+        if (!rememberArguments(state.lastFrequency, state.lastResonance, frequency, resonance))
+            return;
+        // Index N/2 is exactly half the sample rate, so holding the index there limits the centre
+        // frequency; the lower hold only keeps the read inside the table. Past N/2 the sine turns
+        // negative and the poles leave the unit circle, the further the faster. At N/2 itself the single
+        // table holds -8.7e-8 (single-precision pi lies just above pi), so the single path's poles sit a hair
+        // outside the unit circle there: growth by a factor e takes over 10^7 steps.
+        const auto halfTurn = static_cast<std::int32_t>(table.size() / 2);
+        const std::int32_t index = clampIndex(trigTableIndex(frequency, invSampleRate, table), 0, halfTurn);
+        const BiquadPoles<T> poles = biquadPoles(index, resonance, table);
+        state.norm = poles.norm;
+        state.a1 = poles.a1;
+        state.a2 = poles.a2;
+        state.g = (T(5) * resonance + T(1)) * poles.alpha * poles.norm;
+    }
+
+    template <typename T>
+    static T channel(const StereoBandPassFilterLane<T>& state, T x, T& x1, T& x2, T& y1, T& y2)
+    {
+        const T y = state.g * x - state.g * x2 - state.a1 * y1 - state.a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = flushedFeedback(y);
+        return y;
+    }
+
+    template <typename T>
+    static void step(StereoBandPassFilterLane<T>& state, T xLeft, T xRight, T frequency, T resonance,
+                     T invSampleRate, const TrigTable& table)
+    {
+        recompute(state, frequency, resonance, invSampleRate, table);
+        state.leftOutput = channel(state, xLeft, state.leftX1, state.leftX2, state.leftY1, state.leftY2);
+        state.rightOutput =
+            channel(state, xRight, state.rightX1, state.rightX2, state.rightY1, state.rightY2);
+    }
+
+    StereoBandPassFilterLane<float> singleLane;
+    StereoBandPassFilterLane<double> doubleLane;
+};
+
+} // namespace korval

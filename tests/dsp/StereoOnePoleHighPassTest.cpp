@@ -1,0 +1,118 @@
+// Tests of the stereo one-pole high-pass in both precisions.
+#include "dsp/StereoOnePoleHighPass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+
+namespace korval {
+namespace {
+
+// Steps one precision and returns its (left, right) outputs.
+template <typename T> std::pair<T, T> stepFilter(StereoOnePoleHighPass& filter, T left, T right)
+{
+    if constexpr (std::is_same_v<T, float>) {
+        filter.process(left, right);
+        return {filter.leftOutput(), filter.rightOutput()};
+    } else {
+        filter.processDouble(left, right);
+        return {filter.leftOutputDouble(), filter.rightOutputDouble()};
+    }
+}
+
+template <typename T> class StereoOnePoleHighPassTyped : public ::testing::Test {
+protected:
+    StereoOnePoleHighPassTyped() { filter.setup(300.0f, 44100.0f); }
+    StereoOnePoleHighPass filter;
+};
+
+using Precisions = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(StereoOnePoleHighPassTyped, Precisions);
+
+TYPED_TEST(StereoOnePoleHighPassTyped, CoefficientsAt300HzAnd44100Hz)
+{
+    const auto& lane = this->filter.template lane<TypeParam>();
+    EXPECT_NEAR(lane.a, 0.958158, 1e-6);
+    EXPECT_NEAR(lane.g, 0.979079, 1e-6);
+}
+
+TYPED_TEST(StereoOnePoleHighPassTyped, ConstantInputDecaysToZero)
+{
+    const auto first = stepFilter<TypeParam>(this->filter, TypeParam(1), TypeParam(-1));
+    EXPECT_EQ(first.first, this->filter.template lane<TypeParam>().g);
+    EXPECT_EQ(first.second, -first.first);
+    std::pair<TypeParam, TypeParam> last{};
+    for (int n = 0; n < 4000; ++n)
+        last = stepFilter<TypeParam>(this->filter, TypeParam(1), TypeParam(-1));
+    EXPECT_LT(std::abs(last.first), TypeParam(1e-6));
+    EXPECT_LT(std::abs(last.second), TypeParam(1e-6));
+}
+
+// Half power at (sampleRate / pi) * arctan(k) = 299.9 Hz, on both channels.
+TYPED_TEST(StereoOnePoleHighPassTyped, HalfPowerPointIsNear300Hz)
+{
+    double inputPower = 0.0;
+    double leftPower = 0.0;
+    double rightPower = 0.0;
+    for (int n = 0; n < 88200; ++n) {
+        const double x = std::sin(2.0 * 3.141592653589793 * 299.9 * n / 44100.0);
+        const auto y =
+            stepFilter<TypeParam>(this->filter, static_cast<TypeParam>(x), static_cast<TypeParam>(-x));
+        if (n >= 4410) {
+            inputPower += x * x;
+            leftPower += static_cast<double>(y.first) * static_cast<double>(y.first);
+            rightPower += static_cast<double>(y.second) * static_cast<double>(y.second);
+        }
+    }
+    EXPECT_NEAR(std::sqrt(leftPower / inputPower), std::sqrt(0.5), 1e-3);
+    EXPECT_NEAR(std::sqrt(rightPower / inputPower), std::sqrt(0.5), 1e-3);
+}
+
+TYPED_TEST(StereoOnePoleHighPassTyped, SilenceAfterSignalSettlesToExactZeros)
+{
+    for (int n = 0; n < 100; ++n)
+        stepFilter<TypeParam>(this->filter, TypeParam(n % 5) - TypeParam(2), TypeParam(1));
+    std::pair<TypeParam, TypeParam> y{};
+    for (int n = 0; n < 5000; ++n)
+        y = stepFilter<TypeParam>(this->filter, TypeParam(0), TypeParam(0));
+    EXPECT_EQ(y.first, TypeParam(0));
+    EXPECT_EQ(y.second, TypeParam(0));
+}
+
+TYPED_TEST(StereoOnePoleHighPassTyped, ChannelsAreIndependent)
+{
+    StereoOnePoleHighPass mirrored;
+    mirrored.setup(300.0f, 44100.0f);
+    for (int n = 0; n < 200; ++n) {
+        const TypeParam x = TypeParam(n % 9) - TypeParam(4);
+        const auto y = stepFilter<TypeParam>(this->filter, x, TypeParam(0));
+        const auto swapped = stepFilter<TypeParam>(mirrored, TypeParam(0), x);
+        ASSERT_EQ(y.first, swapped.second);
+        ASSERT_EQ(y.second, TypeParam(0));
+    }
+}
+
+TYPED_TEST(StereoOnePoleHighPassTyped, ResetClearsHistoryButKeepsOutputsUntilNextStep)
+{
+    const auto before = stepFilter<TypeParam>(this->filter, TypeParam(1), TypeParam(0.5));
+    stepFilter<TypeParam>(this->filter, TypeParam(0.25), TypeParam(0.75));
+    const auto shown = stepFilter<TypeParam>(this->filter, TypeParam(0.1), TypeParam(0.2));
+    this->filter.reset();
+    const auto& lane = this->filter.template lane<TypeParam>();
+    EXPECT_EQ(lane.leftOutput, shown.first);
+    EXPECT_EQ(lane.rightOutput, shown.second);
+    EXPECT_EQ(stepFilter<TypeParam>(this->filter, TypeParam(1), TypeParam(0.5)), before);
+}
+
+// The single set uses single-precision pi, the double set double-precision pi.
+TEST(StereoOnePoleHighPass, DoubleCoefficientsUseDoublePrecisionPi)
+{
+    StereoOnePoleHighPass filter;
+    filter.setup(300.0f, 44100.0f);
+    const double k = std::atan(300.0 * 3.141592653589793 / 44100.0);
+    EXPECT_EQ(filter.lane<double>().a, -(k - 1.0) / (k + 1.0));
+}
+
+} // namespace
+} // namespace korval

@@ -1,0 +1,246 @@
+// The instrument's host-facing operations: construction, programs, parameters, MIDI input, rendering.
+#include "host/DrumPlugin.h"
+
+#include "dsp/Random.h"
+#include "params/ParameterDisplay.h"
+#include "params/ParameterTable.h"
+
+#include <cmath>
+#include <limits>
+
+namespace korval {
+
+using namespace vst;
+
+namespace {
+
+// 1/127 rounded to single precision: controller value 127 gives 1, 64 gives 0.503937.
+constexpr float kControllerScale = 0.007874016f;
+
+constexpr std::int32_t kAllSoundOffController = 123;
+
+std::int32_t addFrames(std::int32_t frame, std::int32_t delay)
+{
+    const std::int64_t sum = static_cast<std::int64_t>(frame) + delay;
+    return sum > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                          : static_cast<std::int32_t>(sum);
+}
+
+} // namespace
+
+DrumPlugin::DrumPlugin(audioMasterCallback callback) : AudioEffectX(callback, kProgramCount, kParameterCount)
+{
+    setNumInputs(0);
+    setNumOutputs(2);
+    setUniqueID(kUniqueId);
+    canProcessReplacing();
+    canDoubleReplacing();
+    isSynth();
+
+    engine.initEngine();
+    setSampleRate(44100.0f);
+    for (std::int32_t index = 0; index < kParameterCount; ++index)
+        setParameter(index, kParameterTable[static_cast<std::size_t>(index)].defaultValue);
+    setProgram(0);
+}
+
+void DrumPlugin::setProgram(VstInt32 program)
+{
+    if (program < 0 || program >= kProgramCount)
+        return;
+    currentProgram = program;
+    copyText(programName.data(), kProgramNames[static_cast<std::size_t>(program)], kProgramNameLimit);
+    engine.changeKit(currentKit());
+    // Programs hold no values of their own: every derived value is recomputed from the raw values.
+    for (std::int32_t index = 0; index < kParameterCount; ++index)
+        DrumPlugin::setParameter(index, parameters.get(index));
+}
+
+void DrumPlugin::setProgramName(char* name)
+{
+    copyText(programName.data(), name, kProgramNameLimit);
+}
+
+void DrumPlugin::getProgramName(char* name)
+{
+    copyText(name, programName.data(), kProgramNameLimit);
+}
+
+void DrumPlugin::setParameter(VstInt32 index, float value)
+{
+    if (!isParameterIndex(index))
+        return;
+    parameters.set(index, value);
+    engine.setParameter(index, value);
+}
+
+float DrumPlugin::getParameter(VstInt32 index)
+{
+    return parameters.get(index);
+}
+
+void DrumPlugin::getParameterName(VstInt32 index, char* text)
+{
+    const char* name = parameterName(index, currentProgram);
+    if (name != kNoName)
+        copyText(text, name, kParameterTextLimit);
+}
+
+void DrumPlugin::getParameterLabel(VstInt32 index, char* text)
+{
+    if (isParameterIndex(index))
+        copyText(text, kParameterTable[static_cast<std::size_t>(index)].label, kParameterTextLimit);
+}
+
+void DrumPlugin::getParameterDisplay(VstInt32 index, char* text)
+{
+    if (isParameterIndex(index))
+        copyText(text, formatParameterValue(parameters.get(index)).data(), kParameterTextLimit);
+}
+
+bool DrumPlugin::canParameterBeAutomated(VstInt32 index)
+{
+    return isParameterIndex(index);
+}
+
+void DrumPlugin::setSampleRate(float rate)
+{
+    // A rate of 0, a negative, infinite or NaN rate, or one so small that 100 / rate overflows single
+    // precision would poison every derived value; the current rate stays instead.
+    if (!(std::isfinite(rate) && rate > 0.0f))
+        return;
+    if (!std::isfinite(static_cast<float>(100.0 / static_cast<double>(rate))))
+        return;
+    AudioEffectX::setSampleRate(rate);
+    controllerQueue.clear();
+    noteQueue.clear();
+    engine.setSampleRate(rate);
+}
+
+std::int32_t DrumPlugin::noteDelay(std::int32_t r, float rate, KitModel kit)
+{
+    // Longest delay per kit in seconds: about 1.2, 1.3 and 1.4 ms.
+    constexpr std::array<float, kKitCount> kMaximumDelay = {0.0012f, 0.0013f, 0.0014f};
+    // x in 0..1 (1/32767 rounded to single precision); y = (x + x^2) / 2 leans towards short delays.
+    const float x = static_cast<float>(r) * 3.0518509e-5f;
+    const float square = x * x;
+    const float y = square + (x - square) * 0.5f;
+    const float frames = y * rate * kMaximumDelay[static_cast<std::size_t>(kit)];
+    // Truncated towards zero; held at the largest frame number for an absurdly high rate.
+    if (!(frames < 2147483648.0f))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(frames);
+}
+
+VstInt32 DrumPlugin::processEvents(VstEvents* events)
+{
+    if (events == nullptr)
+        return 0;
+    for (VstInt32 i = 0; i < events->numEvents; ++i) {
+        const VstEvent* event = events->events[i];
+        if (event == nullptr || event->type != kVstMidiType)
+            continue;
+        queueMidiEvent(*reinterpret_cast<const VstMidiEvent*>(event));
+    }
+    return 1;
+}
+
+void DrumPlugin::queueMidiEvent(const VstMidiEvent& event)
+{
+    // The channel is ignored; data bytes are 7-bit. A record due before the block counts as due at
+    // its first frame, so it cannot stop the cursor in front of every later record.
+    const auto status = static_cast<std::int32_t>(static_cast<unsigned char>(event.midiData[0]));
+    const std::int32_t data1 = static_cast<unsigned char>(event.midiData[1]) & 0x7F;
+    const std::int32_t data2 = static_cast<unsigned char>(event.midiData[2]) & 0x7F;
+    const std::int32_t frame = event.deltaFrames < 0 ? 0 : event.deltaFrames;
+
+    switch (status & 0xF0) {
+    case 0x90: // note-on, velocity 0 included; moved a random few frames later
+        noteQueue.insertOrdered(data1, data2,
+                                addFrames(frame, noteDelay(nextRandom(), sampleRate, currentKit())));
+        break;
+    case 0x80: // note-off: queued in frame order, does nothing when due
+        noteQueue.insertOrdered(data1, 0, frame);
+        break;
+    case 0xB0:
+        if (data1 == kAllSoundOffController)
+            engine.resetVoices();
+        else
+            controllerQueue.insertOrdered(data1, data2, frame);
+        break;
+    case 0xE0: // pitch bend: number 0, which sets no parameter
+        controllerQueue.insertOrdered(0, data2, frame);
+        break;
+    default:
+        break;
+    }
+}
+
+void DrumPlugin::applyControllerEvents(std::int32_t frame)
+{
+    while (const QueuedEvent* record = controllerQueue.popAt(frame)) {
+        const std::int32_t index = parameterForController(record->number);
+        if (index >= 0)
+            DrumPlugin::setParameter(index, static_cast<float>(record->value) * kControllerScale);
+    }
+}
+
+void DrumPlugin::triggerNotes(std::int32_t frame)
+{
+    while (const QueuedEvent* record = noteQueue.popAt(frame))
+        engine.triggerNote(currentKit(), record->number, record->value);
+}
+
+template <typename T> void DrumPlugin::renderBlock(T** outputs, VstInt32 sampleFrames)
+{
+    // Without both output buffers, or with a negative count, the call is a block of 0 frames: nothing
+    // is written, controller records are dropped and note records stay as they are.
+    std::int32_t frames = sampleFrames > 0 ? sampleFrames : 0;
+    T* left = nullptr;
+    T* right = nullptr;
+    if (outputs != nullptr) {
+        left = outputs[0];
+        right = outputs[1];
+    }
+    if (left == nullptr || right == nullptr)
+        frames = 0;
+
+    controllerQueue.rewind();
+    noteQueue.rewind();
+    if constexpr (std::is_same_v<T, float>)
+        engine.process(currentKit(), left, right, frames, FrameEvents{*this});
+    else
+        engine.processDouble(currentKit(), left, right, frames, FrameEvents{*this});
+    controllerQueue.clear();
+    noteQueue.carryOver(frames);
+}
+
+void DrumPlugin::processReplacing(float**, float** outputs, VstInt32 sampleFrames)
+{
+    renderBlock(outputs, sampleFrames);
+}
+
+void DrumPlugin::processDoubleReplacing(double**, double** outputs, VstInt32 sampleFrames)
+{
+    renderBlock(outputs, sampleFrames);
+}
+
+bool DrumPlugin::getEffectName(char* name)
+{
+    copyText(name, kEffectName, kEffectNameLimit);
+    return true;
+}
+
+bool DrumPlugin::getVendorString(char* text)
+{
+    copyText(text, kVendorString, kVendorStringLimit);
+    return true;
+}
+
+bool DrumPlugin::getProductString(char* text)
+{
+    copyText(text, kProductString, kProductStringLimit);
+    return true;
+}
+
+} // namespace korval

@@ -1,0 +1,181 @@
+// Proof that rendering allocates nothing: every allocation of the program is counted while the
+// statically linked plug-in renders blocks of both precisions in every kit, with notes, controllers
+// and program changes between blocks. Records for queued events come from a pool that grows only
+// inside processEvents.
+#include "host/DrumPlugin.h"
+#include "host/VstInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+// The replacements below pair malloc with free themselves; the compiler, seeing new paired with free
+// after inlining, would warn.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+extern "C" vst::AEffect* VSTPluginMain(vst::audioMasterCallback hostCallback);
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* countedAllocation(std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    return std::malloc(size > 0 ? size : 1);
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* memory = countedAllocation(size))
+        return memory;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    if (void* memory = countedAllocation(size))
+        return memory;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return countedAllocation(size);
+}
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+
+namespace korval {
+namespace {
+
+using namespace vst;
+
+VstIntPtr KORVAL_VST_CALL hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// A host-built event list of count MIDI messages spread over a block of frames frames.
+struct Events {
+    Events(std::size_t count, std::int32_t frames)
+        : midi(count), list(sizeof(VstEvents) + count * sizeof(void*))
+    {
+        auto* header = reinterpret_cast<VstEvents*>(list.data());
+        header->numEvents = static_cast<VstInt32>(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            VstMidiEvent& event = midi[i];
+            event.type = kVstMidiType;
+            event.byteSize = sizeof(VstMidiEvent);
+            event.deltaFrames = static_cast<VstInt32>(i) % (frames + 8);
+            switch (i % 4) {
+            case 0: // note-on over every note
+                event.midiData[0] = static_cast<char>(0x90);
+                event.midiData[1] = static_cast<char>(35 + i % 17);
+                event.midiData[2] = 100;
+                break;
+            case 1: // a parameter controller or the master level
+                event.midiData[0] = static_cast<char>(0xB0);
+                event.midiData[1] = static_cast<char>(i % 8 == 1 ? 7 : 40 + i % 47);
+                event.midiData[2] = static_cast<char>(i % 128);
+                break;
+            case 2:
+                event.midiData[0] = static_cast<char>(0x80);
+                event.midiData[1] = static_cast<char>(35 + i % 17);
+                break;
+            default: // pitch bend, or all sound off now and then
+                event.midiData[0] = static_cast<char>(i % 64 == 3 ? 0xB0 : 0xE0);
+                event.midiData[1] = static_cast<char>(i % 64 == 3 ? 123 : 0);
+                break;
+            }
+            header->events[i] = reinterpret_cast<VstEvent*>(&event);
+        }
+    }
+    VstEvents* get() { return reinterpret_cast<VstEvents*>(list.data()); }
+
+    std::vector<VstMidiEvent> midi;
+    std::vector<std::byte> list;
+};
+
+TEST(RenderAllocation, RenderingAllocatesNothingInEitherPrecisionOrAnyKit)
+{
+    AEffect* effect = VSTPluginMain(&hostCallback);
+    ASSERT_NE(effect, nullptr);
+    constexpr std::int32_t kFrames = 256;
+    std::vector<float> left(kFrames), right(kFrames);
+    std::vector<double> leftDouble(kFrames), rightDouble(kFrames);
+    float* outputs[2] = {left.data(), right.data()};
+    double* outputsDouble[2] = {leftDouble.data(), rightDouble.data()};
+    Events small(40, kFrames);
+    // More records than the pool holds when the instance is made: the pool must grow.
+    Events large(3 * EventQueue::kInitialCapacity, kFrames);
+
+    long eventAllocations = 0;
+    long otherAllocations = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (VstIntPtr program = 0; program < 3; ++program) {
+            for (int precision = 0; precision < 2; ++precision) {
+                Events& events = round == 0 && program == 0 && precision == 0 ? large : small;
+                allocations = 0;
+                counting = true;
+                effect->dispatcher(effect, effProcessEvents, 0, 0, events.get(), 0.0f);
+                counting = false;
+                eventAllocations += allocations;
+
+                allocations = 0;
+                counting = true;
+                effect->dispatcher(effect, effSetProgram, 0, program, nullptr, 0.0f);
+                effect->setParameter(effect, static_cast<VstInt32>(program) * 5, 0.3f);
+                for (int block = 0; block < 4; ++block) {
+                    if (precision == 0)
+                        effect->processReplacing(effect, nullptr, outputs, kFrames / (block + 1));
+                    else
+                        effect->processDoubleReplacing(effect, nullptr, outputsDouble, kFrames / (block + 1));
+                }
+                counting = false;
+                otherAllocations += allocations;
+            }
+        }
+        if (round == 0)
+            EXPECT_GT(eventAllocations, 0) << "the first large list grows the pool inside processEvents";
+        else
+            EXPECT_EQ(eventAllocations, 0) << "later lists reuse the grown pool";
+        eventAllocations = 0;
+    }
+    EXPECT_EQ(otherAllocations, 0);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+} // namespace
+} // namespace korval

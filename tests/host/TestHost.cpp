@@ -4,10 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <limits>
+#include <string>
 #include <thread>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #ifndef KORVAL_MODULE_PATH
 #error "KORVAL_MODULE_PATH must name the built plug-in module"
@@ -17,18 +28,68 @@ namespace korval::testing {
 
 using namespace vst;
 
+namespace {
+
+// The module to load: KORVAL_MODULE when it is set (to try a copy elsewhere), else the one just built.
+std::string modulePath()
+{
+    const char* overridden = std::getenv("KORVAL_MODULE");
+    std::string path = overridden != nullptr && *overridden != '\0' ? overridden : KORVAL_MODULE_PATH;
+#if defined(_WIN32)
+    // The build names it with forward slashes; the loader wants backslashes.
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+#endif
+    return path;
+}
+
+#if defined(_WIN32)
+// The module is loaded at run time with LoadLibrary, as a Windows host does.
+void* openModule(const std::string& path, std::string& error)
+{
+    HMODULE handle = LoadLibraryA(path.c_str());
+    if (handle == nullptr)
+        error = "LoadLibrary error " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(handle);
+}
+
+EntryFunction findEntry(void* handle, const char* name)
+{
+    return reinterpret_cast<EntryFunction>(
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)));
+}
+#else
+void* openModule(const std::string& path, std::string& error)
+{
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        error = dlerror();
+    return handle;
+}
+
+EntryFunction findEntry(void* handle, const char* name)
+{
+    return reinterpret_cast<EntryFunction>(dlsym(handle, name));
+}
+#endif
+
+} // namespace
+
 const PluginModule& PluginModule::get()
 {
     static const PluginModule module = [] {
         PluginModule loaded;
         // Kept loaded for the whole process: the module's per-thread state lives as long as the threads.
-        void* handle = dlopen(KORVAL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        const std::string path = modulePath();
+        std::string error;
+        void* handle = openModule(path, error);
         if (handle == nullptr) {
-            ADD_FAILURE() << "cannot load " << KORVAL_MODULE_PATH << ": " << dlerror();
+            ADD_FAILURE() << "cannot load " << path << ": " << error;
             return loaded;
         }
-        loaded.vstPluginMain = reinterpret_cast<EntryFunction>(dlsym(handle, "VSTPluginMain"));
-        loaded.main = reinterpret_cast<EntryFunction>(dlsym(handle, "main"));
+        loaded.vstPluginMain = findEntry(handle, "VSTPluginMain");
+        loaded.main = findEntry(handle, "main");
         return loaded;
     }();
     return module;

@@ -1,0 +1,158 @@
+// Player of a two-part hi-hat recording: the closed hit before the split point, the open hit from it on,
+// each with its own linear fade. A trigger of either part replaces whatever the player was sounding.
+#pragma once
+
+#include "dsp/SampleData.h"
+#include "dsp/TableIndex.h"
+#include "dsp/TwinLanes.h"
+
+#include <cstdint>
+
+namespace korval {
+
+enum class HihatMode : std::int32_t { Closed = 0, Open = 1 };
+
+template <typename T> struct HihatPlayerLane {
+    T split = T(0);             // first sample of the open part
+    T inverseSplit = T(0);      // 1 / split: the closed fade's scale
+    T inverseOpenLength = T(0); // 1 / (size - split + 1): the open fade's scale
+    T output = T(0);
+    T position = T(0); // read position in source samples
+    T level = T(0);    // fade gain, 1 down to 0; 0 means silent
+    T decayFactor = T(0);
+};
+
+class HihatPlayer {
+public:
+    // Binds the recording once, with split the first sample of the open part. A null recording, or a split
+    // outside 1..size, leaves the player unbound and silent and gives false; otherwise the player rests
+    // silent at the end of the recording.
+    bool bind(const SampleData* data, float split)
+    {
+        sample = nullptr;
+        mode = HihatMode::Closed;
+        singleLane = {};
+        doubleLane = {};
+        if (data == nullptr || !(split >= 1.0f && split <= static_cast<float>(data->size())))
+            return false;
+        sample = data;
+        singleLane.position = static_cast<float>(sample->size());
+        singleLane.split = split;
+        singleLane.inverseSplit = 1.0f / split;
+        singleLane.inverseOpenLength = 1.0f / (static_cast<float>(sample->size()) - (split - 1.0f));
+        const double splitDouble = static_cast<double>(split);
+        doubleLane.position = static_cast<double>(sample->size());
+        doubleLane.split = splitDouble;
+        doubleLane.inverseSplit = 1.0 / splitDouble;
+        doubleLane.inverseOpenLength = 1.0 / (static_cast<double>(sample->size()) - (splitDouble - 1.0));
+        return true;
+    }
+
+    // Starts the closed part from sample 0 at level 1, fade factor 5 - 4 * (2 * decay - decay^4): decay 1
+    // fades to 0 at the split, decay 0 at a fifth of it. Ignored while no recording is bound.
+    void triggerClosed(float decay)
+    {
+        if (sample == nullptr)
+            return;
+        mode = HihatMode::Closed;
+        startClosed(singleLane, decay);
+        startClosed(doubleLane, static_cast<double>(decay));
+    }
+
+    // Starts the open part from the split at level 1, fade factor 7 - 6 * (2 * decay - decay^4): decay 1
+    // fades to 0 at the end of the recording, decay 0 after a seventh of the open part.
+    void triggerOpen(float decay)
+    {
+        if (sample == nullptr)
+            return;
+        mode = HihatMode::Open;
+        startOpen(singleLane, decay);
+        startOpen(doubleLane, static_cast<double>(decay));
+    }
+
+    // Stopped: at the end of the recording, level 0.
+    void reset()
+    {
+        const std::uint32_t size = sample != nullptr ? sample->size() : 0;
+        singleLane.position = static_cast<float>(size);
+        singleLane.level = 0.0f;
+        singleLane.output = 0.0f;
+        doubleLane.position = static_cast<double>(size);
+        doubleLane.level = 0.0;
+        doubleLane.output = 0.0;
+    }
+
+    // One output sample; rate is a playback-speed factor (1 = the recording's own pitch).
+    float process(float rate) { return step<float>(rate); }
+    double processDouble(double rate) { return step<double>(rate); }
+
+    // The step of T's precision, for callers written as templates over the sample type:
+    // process() for float, processDouble() for double.
+    template <typename T> T step(T rate);
+
+    template <typename T> const HihatPlayerLane<T>& lane() const
+    {
+        return laneFor<T>(singleLane, doubleLane);
+    }
+
+    HihatMode currentMode() const { return mode; }
+
+private:
+    template <typename T> static T fourthPower(T x)
+    {
+        const T square = x * x;
+        return square * square;
+    }
+
+    template <typename T> static void startClosed(HihatPlayerLane<T>& lane, T decay)
+    {
+        lane.position = T(0);
+        lane.level = T(1);
+        lane.decayFactor = T(5) - T(4) * (T(2) * decay - fourthPower(decay));
+    }
+
+    template <typename T> static void startOpen(HihatPlayerLane<T>& lane, T decay)
+    {
+        lane.position = lane.split;
+        lane.level = T(1);
+        lane.decayFactor = T(7) - T(6) * (T(2) * decay - fourthPower(decay));
+    }
+
+    const SampleData* sample = nullptr; // not owned
+    HihatMode mode = HihatMode::Closed;
+    HihatPlayerLane<float> singleLane;
+    HihatPlayerLane<double> doubleLane;
+};
+
+template <typename T> T HihatPlayer::step(T rate)
+{
+    HihatPlayerLane<T>& lane = laneFor<T>(singleLane, doubleLane);
+    if (lane.level == T(0)) {
+        lane.output = T(0);
+        return lane.output;
+    }
+    lane.position += rate * sample->lane<T>().step;
+    T level = T(0);
+    T end = T(0);
+    if (mode == HihatMode::Closed) {
+        level = T(1) - lane.position * lane.decayFactor * lane.inverseSplit;
+        end = lane.split;
+    } else {
+        level = T(1) - (lane.position - lane.split) * lane.decayFactor * lane.inverseOpenLength;
+        end = static_cast<T>(sample->size());
+    }
+    // "Not above 0" rather than "below 0", so a NaN level falls silent too.
+    lane.level = level > T(0) ? level : T(0);
+    const std::int32_t index = indexOf(lane.position);
+    // A part ends at its last sample; a position in front of the recording (a negative rate) or a NaN
+    // position ends it as well, so no read ever leaves the recording.
+    if (!(lane.position < end) || index < 0) {
+        lane.level = T(0);
+        lane.output = T(0);
+        return lane.output;
+    }
+    lane.output = static_cast<T>(sample->data()[index] - kSampleZero) * lane.level * T(1.0 / 256.0);
+    return lane.output;
+}
+
+} // namespace korval

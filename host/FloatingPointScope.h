@@ -20,8 +20,14 @@ namespace korval {
 class FloatingPointScope {
 public:
 #if KORVAL_HAS_MXCSR
-    FloatingPointScope() : hostState(_mm_getcsr()) { _mm_setcsr(kEngineState); }
-    ~FloatingPointScope() { _mm_setcsr(hostState); }
+    FloatingPointScope() : hostState(_mm_getcsr())
+    {
+        _mm_setcsr(kEngineState);
+    }
+    ~FloatingPointScope()
+    {
+        _mm_setcsr(hostState);
+    }
 #else
     FloatingPointScope() = default;
     ~FloatingPointScope() = default;

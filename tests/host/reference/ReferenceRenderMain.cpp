@@ -30,9 +30,9 @@ bool report(const std::string& label, const char* precision, const PrecisionComp
     const bool within = comparison.largestDifference <= tolerance;
     std::printf("%zu of %zu renders differ (%zu of %zu samples); largest difference %.3g at %s, %s the "
                 "tolerance of %.0e\n",
-                comparison.records - comparison.identicalRecords, comparison.records, comparison.differingSamples,
-                comparison.samples, comparison.largestDifference, comparison.largestAt.c_str(),
-                within ? "within" : "BEYOND", tolerance);
+                comparison.records - comparison.identicalRecords, comparison.records,
+                comparison.differingSamples, comparison.samples, comparison.largestDifference,
+                comparison.largestAt.c_str(), within ? "within" : "BEYOND", tolerance);
     return within;
 }
 

@@ -28,7 +28,10 @@ public:
         state = state * 1664525u + 1013904223u;
         return state >> 8;
     }
-    std::int32_t below(std::int32_t limit) { return static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(limit)); }
+    std::int32_t below(std::int32_t limit)
+    {
+        return static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(limit));
+    }
     // A parameter value in 0..1 on a grid of 1/1000, so the value is the same float everywhere.
     float unit() { return static_cast<float>(below(1001)) / 1000.0f; }
 
@@ -237,8 +240,9 @@ bool readRenderFile(const std::string& path, std::vector<RenderRecord>& records,
             return false;
         }
         record.name.resize(nameLength);
-        if (!readBytes(file.get(), record.name.data(), nameLength) || !readBytes(file.get(), &width, sizeof width) ||
-            (width != 4 && width != 8) || !readBytes(file.get(), &frames, sizeof frames) || frames > (1u << 26)) {
+        if (!readBytes(file.get(), record.name.data(), nameLength) ||
+            !readBytes(file.get(), &width, sizeof width) || (width != 4 && width != 8) ||
+            !readBytes(file.get(), &frames, sizeof frames) || frames > (1u << 26)) {
             error = path + ": bad record " + std::to_string(n);
             return false;
         }
@@ -265,7 +269,8 @@ bool readRenderFile(const std::string& path, std::vector<RenderRecord>& records,
     return true;
 }
 
-RenderComparison compareRenders(const std::vector<RenderRecord>& expected, const std::vector<RenderRecord>& actual)
+RenderComparison compareRenders(const std::vector<RenderRecord>& expected,
+                                const std::vector<RenderRecord>& actual)
 {
     RenderComparison result;
     std::map<std::pair<std::string, bool>, const RenderRecord*> actualByKey;
@@ -284,8 +289,9 @@ RenderComparison compareRenders(const std::vector<RenderRecord>& expected, const
         const RenderRecord& other = *found->second;
         actualByKey.erase(found);
         if (other.left.size() != reference.left.size() || other.right.size() != reference.right.size()) {
-            result.problems.push_back(reference.name + " (" + precision + "): " + std::to_string(other.left.size()) +
-                                      " frames instead of " + std::to_string(reference.left.size()));
+            result.problems.push_back(reference.name + " (" + precision +
+                                      "): " + std::to_string(other.left.size()) + " frames instead of " +
+                                      std::to_string(reference.left.size()));
             summary.largestDifference = std::numeric_limits<double>::infinity();
             continue;
         }
@@ -304,8 +310,8 @@ RenderComparison compareRenders(const std::vector<RenderRecord>& expected, const
                 ++summary.differingSamples;
                 if (d > summary.largestDifference || summary.largestAt.empty()) {
                     summary.largestDifference = d;
-                    summary.largestAt = reference.name + ", " + (channel == 0 ? "left" : "right") + " frame " +
-                                        std::to_string(i);
+                    summary.largestAt = reference.name + ", " + (channel == 0 ? "left" : "right") +
+                                        " frame " + std::to_string(i);
                 }
             }
         }

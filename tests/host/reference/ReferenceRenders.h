@@ -54,6 +54,7 @@ struct RenderComparison {
     std::vector<std::string> problems; // records missing, extra or of different length
 };
 
-RenderComparison compareRenders(const std::vector<RenderRecord>& expected, const std::vector<RenderRecord>& actual);
+RenderComparison compareRenders(const std::vector<RenderRecord>& expected,
+                                const std::vector<RenderRecord>& actual);
 
 } // namespace korval::testing

@@ -2,7 +2,7 @@
 # entry function under its two undecorated names (one address), that it imports only DLLs every
 # Windows installation has, and that it carries the recordings as resources.
 # Run as: cmake -DOBJDUMP=... -DMODULE=... -DFORMAT=pei-i386|pei-x86-64 -DMAGIC=PE32|PE32+
-#               -DMINIMUM_RESOURCE_BYTES=n -P CheckModule.cmake
+#               -DMINIMUM_RESOURCE_BYTES=n [-DMAXIMUM_RESOURCE_BYTES=n] -P CheckModule.cmake
 cmake_minimum_required(VERSION 3.20)
 foreach(variable OBJDUMP MODULE FORMAT MAGIC MINIMUM_RESOURCE_BYTES)
   if(NOT DEFINED ${variable})
@@ -76,6 +76,9 @@ if(sections MATCHES "\\.rsrc[ \t]+([0-9a-f]+)")
   math(EXPR resource_bytes "0x${CMAKE_MATCH_1}")
   if(resource_bytes LESS MINIMUM_RESOURCE_BYTES)
     list(APPEND failures "resource section holds ${resource_bytes} bytes, fewer than the recordings' ${MINIMUM_RESOURCE_BYTES}")
+  endif()
+  if(DEFINED MAXIMUM_RESOURCE_BYTES AND resource_bytes GREATER MAXIMUM_RESOURCE_BYTES)
+    list(APPEND failures "resource section holds ${resource_bytes} bytes, more than ${MAXIMUM_RESOURCE_BYTES}: a recording is carried twice?")
   endif()
 else()
   set(resource_bytes 0)

@@ -9,6 +9,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 BUILD_TYPE ?= RelWithDebInfo
 
+# The sanitizer runtimes of this toolchain place their shadow memory at fixed addresses and abort
+# ("unexpected memory mapping") or hang on kernels that randomise mappings with more address bits than
+# they expect. Sanitized programs (the test listing during the build included) therefore run with
+# address randomisation off wherever setarch may turn it off.
+SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
+
 .PHONY: all deps native asan tsan win32 win64 test test-native test-asan test-tsan test-win32 test-win64 demo bench format clean
 
 all: native
@@ -27,14 +33,14 @@ build/asan/CMakeCache.txt:
 	  -DKORVAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 asan: build/asan/CMakeCache.txt
-	cmake --build build/asan -j $(JOBS)
+	$(SANITIZER_RUN) cmake --build build/asan -j $(JOBS)
 
 build/tsan/CMakeCache.txt:
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVAL_SANITIZE=thread \
 	  -DKORVAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 tsan: build/tsan/CMakeCache.txt
-	cmake --build build/tsan -j $(JOBS)
+	$(SANITIZER_RUN) cmake --build build/tsan -j $(JOBS)
 
 # Windows DLLs, cross-compiled with mingw-w64. Their tests run the Windows test host under Wine and
 # compare its renders with the native module's, so they need the native build too.
@@ -58,10 +64,10 @@ test-native: native
 
 test-asan: asan
 	cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  $(SANITIZER_RUN) ctest --output-on-failure -j $(JOBS)
 
 test-tsan: tsan
-	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 $(SANITIZER_RUN) ctest --output-on-failure -j $(JOBS)
 
 test-win32: native win32
 	cd build/win32 && ctest --output-on-failure -j $(JOBS)

@@ -57,6 +57,10 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effOpen:
         open();
         return 0;
+    case effClose:
+        // Through the descriptor record the instance is deleted right after this answer.
+        close();
+        return 1;
     case effSetProgram:
         if (value >= 0 && value < programCount)
             setProgram(static_cast<VstInt32>(value));
@@ -145,13 +149,14 @@ VstIntPtr AudioEffectX::dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32
     if (instance == nullptr)
         return 0;
     if (opcode == effClose) {
+        VstIntPtr answer = 0;
         {
             std::lock_guard<std::recursive_mutex> guard(instance->hostCallLock);
-            instance->close();
+            answer = instance->dispatcher(opcode, index, value, ptr, opt);
         }
         // The lock lives in the instance, so it is released before the instance goes.
         delete instance;
-        return 1;
+        return answer;
     }
     std::lock_guard<std::recursive_mutex> guard(instance->hostCallLock);
     return instance->dispatcher(opcode, index, value, ptr, opt);

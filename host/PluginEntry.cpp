@@ -4,19 +4,17 @@
 
 #include <new>
 
-// On Windows the module-definition file names the exports; elsewhere the entry is the one symbol with
-// default visibility.
 #if defined(_WIN32)
-#define KORVAL_ENTRY_EXPORT
+#define KORVAL_EXPORT __declspec(dllexport)
 #else
-#define KORVAL_ENTRY_EXPORT __attribute__((visibility("default")))
+#define KORVAL_EXPORT __attribute__((visibility("default")))
 #endif
 
 using namespace vst;
 
 // Host thread that loads the plug-in. Returns the new instance's record, or null when the host reports
 // interface version 0, when there is no callback to ask, or when the instance cannot be made ready.
-extern "C" KORVAL_ENTRY_EXPORT AEffect* KORVAL_VST_CALL VSTPluginMain(audioMasterCallback hostCallback)
+extern "C" KORVAL_EXPORT AEffect* KORVAL_VST_CALL VSTPluginMain(audioMasterCallback hostCallback)
 {
     // Construction builds the tables and sets the sample rate: the same values whatever the host set.
     const korval::FloatingPointScope environment;

@@ -1,7 +1,11 @@
-// State every instrument group reads: engine values of both precisions, the sample rate, the velocity
-// table and the parameter values the sound uses.
+// State every instrument group reads: the shared tables and square bank, engine values of both
+// precisions, the sample rate, the velocity table and the parameter values the sound uses.
 #pragma once
 
+#include "dsp/ExpTable.h"
+#include "dsp/SquareOscillatorBank.h"
+#include "dsp/TrigTable.h"
+#include "dsp/WaveTable.h"
 #include "params/ParameterTable.h"
 #include "voices/VelocityTable.h"
 
@@ -29,6 +33,14 @@ inline float limitedParameterValue(float value)
 }
 
 struct SharedState {
+    // Built once by engine initialisation, read-only afterwards.
+    ExpTable expTable;         // 2^x, 8 octaves either side, 512 points per octave
+    TrigTable trigTable;       // sine and cosine at 4096 steps per turn
+    WaveTable shapedSineTable; // 4096 points: bass voices, snare, House rimshot
+    WaveTable pureSineTable;   // 4096 points: toms and House tom overtones
+    // Stepped once per Elektro frame by the engine, read by the Elektro cowbell, hats and cymbals.
+    SquareOscillatorBank squareBank;
+
     float sampleRate = 44100.0f;
     EngineValues<float> singleValues;
     EngineValues<double> doubleValues;

@@ -46,7 +46,19 @@ constexpr std::array<Instrument, kHighestNote - kLowestNote + 1> kNoteInstrument
 
 bool VoiceEngine::initEngine()
 {
+    // The first step that fails ends initialisation; the engine then stays silent.
+    ready = false;
     bassDrum.initialise();
+    if (!state.expTable.build(8, 512))
+        return false;
+    if (!state.trigTable.build(4096))
+        return false;
+    if (!state.shapedSineTable.allocate(4096))
+        return false;
+    state.shapedSineTable.fillShapedSine();
+    if (!state.pureSineTable.allocate(4096))
+        return false;
+    state.pureSineTable.fillSine();
     ready = true;
     return ready;
 }
@@ -67,7 +79,10 @@ void VoiceEngine::setSampleRate(float sampleRate)
     state.singleValues.envelopeRateScale = static_cast<float>(envelopeRateScale);
     state.doubleValues.envelopeRateScale = envelopeRateScale;
 
+    state.shapedSineTable.setSampleRate(sampleRate);
+    state.pureSineTable.setSampleRate(sampleRate);
     rim.setSampleRate(state);
+    cymbalHighPass.setup(300.0f, sampleRate);
 }
 
 void VoiceEngine::resetVoices()
@@ -79,6 +94,7 @@ void VoiceEngine::resetVoices()
     clap.reset();
     hiHats.reset();
     cymbals.reset();
+    cymbalHighPass.reset();
 }
 
 void VoiceEngine::changeKit(KitModel)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/Random.h"
+#include "dsp/StereoOnePoleHighPass.h"
 #include "voices/BassDrum.h"
 #include "voices/Clap.h"
 #include "voices/Cymbals.h"
@@ -154,17 +155,36 @@ private:
         }
     }
 
-    // Elektro only: one step of the shared square-oscillator bank, before any instrument reads it.
-    template <typename T> void stepSquareBank() {}
+    // Elektro only: one step of the shared square-oscillator bank at its own pitch (multiplier 1),
+    // before any instrument reads it.
+    template <typename T> void stepSquareBank()
+    {
+        if constexpr (std::is_same_v<T, float>)
+            state.squareBank.process(1.0f, state.singleValues.invSampleRate);
+        else
+            state.squareBank.processDouble(1.0, state.doubleValues.invSampleRate);
+    }
 
     // House only: the hats, crash and ride pairs summed in bus go through the cymbal high-pass and
     // its two outputs are added to mix.
-    template <typename T> void renderCymbalBus(const StereoMix<T>&, StereoMix<T>&) {}
+    template <typename T> void renderCymbalBus(const StereoMix<T>& bus, StereoMix<T>& mix)
+    {
+        if constexpr (std::is_same_v<T, float>) {
+            cymbalHighPass.process(bus.left, bus.right);
+            mix.left += cymbalHighPass.leftOutput();
+            mix.right += cymbalHighPass.rightOutput();
+        } else {
+            cymbalHighPass.processDouble(bus.left, bus.right);
+            mix.left += cymbalHighPass.leftOutputDouble();
+            mix.right += cymbalHighPass.rightOutputDouble();
+        }
+    }
 
     template <KitModel Kit> void triggerInKit(std::int32_t note, std::int32_t velocity);
     void setMasterLevel(float u);
 
     SharedState state;
+    StereoOnePoleHighPass cymbalHighPass; // the House cymbal bus, 300 Hz
     BassDrum bassDrum;
     SnareDrum snareDrum;
     Toms toms;

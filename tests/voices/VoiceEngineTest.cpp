@@ -90,6 +90,52 @@ TYPED_TEST(EngineFrames, NoFrameCountBelowOneWritesOrServesAnything)
     EXPECT_EQ(right, std::vector<T>(4, T(7)));
 }
 
+TEST_F(Engine, InitialisationBuildsTheSharedTablesAndTheRateSetsTheirSteps)
+{
+    const SharedState& state = engine.sharedState();
+    EXPECT_TRUE(engine.isReady());
+    EXPECT_EQ(state.expTable.lookup(0.0f), 1.0f);
+    EXPECT_EQ(state.expTable.lookup(8.0), 256.0);
+    EXPECT_EQ(state.trigTable.size(), 4096u);
+    EXPECT_EQ(state.shapedSineTable.size(), 4096u);
+    EXPECT_EQ(state.pureSineTable.size(), 4096u);
+    engine.setSampleRate(48000.0f);
+    EXPECT_EQ(state.pureSineTable.stepPerHertz<float>(), 4096.0f / 48000.0f);
+    EXPECT_EQ(state.shapedSineTable.stepPerHertz<float>(), 4096.0f / 48000.0f);
+}
+
+TYPED_TEST(EngineFrames, OnlyTheElektroLoopStepsTheSquareBankOncePerFrameAndResetsLeaveItRunning)
+{
+    using T = TypeParam;
+    std::vector<T> left(50);
+    std::vector<T> right(50);
+    const auto noEvents = [](std::int32_t) {};
+    const SquareOscillatorBank& bank = this->engine.sharedState().squareBank;
+    const SquareOscillatorBankLane<T> untouched = bank.template lane<T>();
+    this->render(KitModel::House, left, right, noEvents);
+    this->render(KitModel::Classic, left, right, noEvents);
+    for (int square = 0; square < SquareOscillatorBank::kSquareCount; ++square)
+        EXPECT_EQ(bank.template lane<T>().phases[square], untouched.phases[square]);
+
+    SquareOscillatorBank expected;
+    const T inverse = this->engine.sharedState().template values<T>().invSampleRate;
+    for (int block = 0; block < 2; ++block) {
+        this->render(KitModel::Elektro, left, right, noEvents);
+        this->engine.resetVoices();
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if constexpr (std::is_same_v<T, float>)
+                expected.process(1.0f, inverse);
+            else
+                expected.processDouble(1.0, inverse);
+        }
+    }
+    EXPECT_EQ(bank.template lane<T>().sumOutput, expected.template lane<T>().sumOutput);
+    EXPECT_EQ(bank.template lane<T>().pairOutput, expected.template lane<T>().pairOutput);
+    for (int square = 0; square < SquareOscillatorBank::kSquareCount; ++square)
+        EXPECT_EQ(bank.template lane<T>().phases[square], expected.template lane<T>().phases[square]);
+    EXPECT_NE(bank.template lane<T>().phases[0], T(0));
+}
+
 TEST(EngineNoise, DoubleHouseLoopScalesInDoubleEveryOtherLoopByTheSingleConstant)
 {
     const double singleScale = static_cast<double>(1.0f / 16383.0f);

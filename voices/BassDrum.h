@@ -1,28 +1,76 @@
 // Bass drum group (notes 35, 36): parameters 0..6, its trigger and frame render in each kit.
+//   House:   two alternating shaped-sine voices with a pitch sweep, plus a short noisy click.
+//   Elektro: a resonant low-pass struck by a rectangular pulse, its cutoff sweeping down.
+//   Classic: white noise through a resonant low-pass with the same downward sweep.
 #pragma once
 
+#include "dsp/AREnvelope.h"
+#include "dsp/BiquadFilter.h"
+#include "dsp/CountdownGate.h"
+#include "dsp/DecayEnvelope.h"
+#include "dsp/ExpTable.h"
+#include "dsp/PitchDecayEnvelope.h"
+#include "dsp/TwinLanes.h"
+#include "dsp/WaveTable.h"
+#include "dsp/WavetableOscillator.h"
+#include "voices/BlockSteps.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
+#include <array>
 #include <cstdint>
 
 namespace korval {
 
+inline constexpr std::int32_t kBassLevelIndex = 0;
+inline constexpr std::int32_t kBassPanIndex = 1;
+inline constexpr std::int32_t kBassTuneIndex = 2;
+inline constexpr std::int32_t kBassPitchIndex = 3;
+inline constexpr std::int32_t kBassDecayIndex = 4;
+inline constexpr std::int32_t kBassReleaseIndex = 5;
+inline constexpr std::int32_t kBassAttackIndex = 6;
+
+// The bass drum's derived parameter values in one precision.
+template <typename T> struct BassDrumLane {
+    T level = T(0);         // Level u itself: the House click follows the level linearly
+    T levelSquared = T(0);  // u^2: the tone of every kit
+    T gainLeft = T(0);      // 1 - p^2
+    T gainRight = T(0);     // 1 - (1 - p)^2
+    T sweep = T(0);         // 4u octaves: start of the House pitch sweep and the Classic cutoff sweep
+    T sweepElektro = T(0);  // 4u + 4 octaves: start of the Elektro cutoff sweep
+    T baseFrequency = T(0); // Hz, where every sweep comes to rest: 38.5 .. 77 Hz
+    T resonance = T(0);     // Release u + 0.5: how long the Elektro filter rings
+    T clickLevel = T(0);    // Attack u * 0.125: size of the House click
+    T clickVelocity = T(0); // velocity / 127 of the latest House hit, for the click
+};
+
 class BassDrum {
 public:
+    // 490/9 Hz, the base frequency at Pitch 0.5; its single-precision rounding is 54.444443.
+    template <typename T> static constexpr T kBaseFrequency = T(54.44444444444444);
+    // The Elektro filter output is held inside +-0.7, so a ringing filter cannot exceed it.
+    template <typename T> static constexpr T kElektroLimit = T(0.7);
+
     // Engine initialisation: the House kit's next hit plays voice 1.
     void initialise() { bassVoiceIndex = 0; }
 
-    // Derived values of one of parameters 0..6 from its limited value u.
-    void setParameter(const SharedState&, std::int32_t, float) {}
+    // Engine initialisation: both House voices read the shaped sine.
+    void bindOscillators(const WaveTable& shapedSine);
 
-    // The velocity slot of the next hit. In the House kit two voices alternate: the other voice is
-    // taken and its slot returned; the other kits always use slot 0.
+    // Derived values of one of parameters 0..6 from its limited value u, both precisions: the single
+    // copy in single-precision arithmetic on u, the double copy in double arithmetic on u widened.
+    // Decay and Release are read from the shared parameter values at each trigger instead.
+    void setParameter(const SharedState& shared, std::int32_t index, float u);
+
+    // The velocity slot of the next hit. In the House kit the sounding voice is released (it fades
+    // within 10 ms) and the other voice is taken, so hits alternate between voices 1 and 0, each with its
+    // own slot; the other kits always use slot 0.
     template <KitModel Kit> std::int32_t selectVoice()
     {
         if constexpr (Kit == KitModel::House) {
+            bassVoiceEnvelope[voice()].release();
             bassVoiceIndex = bassVoiceIndex == 0 ? 1 : 0;
             return bassVoiceIndex == 0 ? kBassDrumSlot : kBassDrumSecondVoiceSlot;
         } else {
@@ -30,19 +78,146 @@ public:
         }
     }
 
-    // Starts a hit; the velocity is already in the slot selectVoice returned.
-    template <KitModel Kit> void triggerBassDrum(const SharedState&, std::int32_t) {}
+    // Starts a hit; the velocity is already in the slot selectVoice returned. Trigger-time arguments are
+    // formed in single precision for both render paths: the raw value times a single-precision constant.
+    template <KitModel Kit> void triggerBassDrum(const SharedState& shared, std::int32_t velocity)
+    {
+        const float scaleF = shared.singleValues.envelopeRateScale;
+        const double scaleD = shared.doubleValues.envelopeRateScale;
+        const float decay = shared.parameter(kBassDecayIndex);
+        const float release = shared.parameter(kBassReleaseIndex);
+        if constexpr (Kit == KitModel::House) {
+            // 1/127 rounded to each precision, as in the velocity table.
+            singleLane.clickVelocity = static_cast<float>(velocity) * 0.007874016f;
+            doubleLane.clickVelocity = static_cast<double>(velocity) * 0.007874015748031496;
+            bassVoiceEnvelope[voice()].trigger(decay * 0.4f, release * 0.5f, 0.0f, scaleF, scaleD);
+            bassVoiceOscillator[voice()].restart();
+            bassClickEnvelope.trigger(0.0f, 0.0f, scaleF, scaleD);
+        } else if constexpr (Kit == KitModel::Elektro) {
+            // The pulse height is the single-precision velocity fraction in both paths.
+            const float height = shared.velocityTable.slot(kBassDrumSlot).singleLane.velocityFraction;
+            bassPulse.set(height, 0.01f, shared.sampleRate);
+            bassSweepEnvelope.trigger(decay * 0.1f, scaleF, scaleD);
+        } else {
+            bassVoiceEnvelope[0].trigger(decay * 0.4f, release * 0.5f, 0.0f, scaleF, scaleD);
+        }
+    }
 
-    // Adds this frame's bass drum to mix; w is the frame's noise value.
-    template <KitModel Kit, typename T> void renderBassDrum(const SharedState&, T, StereoMix<T>&) {}
+    // Adds this frame's bass drum to mix; w is the frame's noise value. House and Classic do nothing
+    // while their envelopes are silent; the Elektro filter runs every frame.
+    template <KitModel Kit, typename T> void renderBassDrum(const SharedState& shared, T w, StereoMix<T>& mix)
+    {
+        if constexpr (Kit == KitModel::House)
+            renderHouse(shared, w, mix);
+        else if constexpr (Kit == KitModel::Elektro)
+            renderElektro(shared, mix);
+        else
+            renderClassic(shared, w, mix);
+    }
 
-    // Silences every envelope and filter; oscillator phases and the voice index stay.
-    void reset() {}
+    // Silences every envelope, the pulse and the filter; oscillator phases and the voice index stay.
+    void reset();
 
     std::int32_t voiceIndex() const { return bassVoiceIndex; }
+    template <typename T> const BassDrumLane<T>& derived() const
+    {
+        return laneFor<T>(singleLane, doubleLane);
+    }
+    const PitchDecayEnvelope& voiceEnvelope(std::int32_t voice) const
+    {
+        return bassVoiceEnvelope[static_cast<std::size_t>(voice & 1)];
+    }
 
 private:
+    std::size_t voice() const { return static_cast<std::size_t>(bassVoiceIndex); }
+
+    template <typename T>
+    static void derive(BassDrumLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
+
+    // Both voices, each gated by its own envelope, then the click, gated by its envelope.
+    template <typename T> void renderHouse(const SharedState& shared, T w, StereoMix<T>& mix)
+    {
+        const T click = bassClickEnvelope.output<T>();
+        if (bassVoiceEnvelope[0].amplitude<T>() == T(0) && bassVoiceEnvelope[1].amplitude<T>() == T(0) &&
+            click == T(0))
+            return;
+        const BassDrumLane<T>& lane = derived<T>();
+        const EngineValues<T>& values = shared.values<T>();
+        T voiceSum = T(0);
+        for (std::size_t k = 0; k < bassVoiceEnvelope.size(); ++k) {
+            PitchDecayEnvelope& envelope = bassVoiceEnvelope[k];
+            const T a = envelope.amplitude<T>();
+            if (a == T(0))
+                continue;
+            const T frequency = shared.expTable.lookup(envelope.pitch<T>() * lane.sweep) * lane.baseFrequency;
+            const T tone = bassVoiceOscillator[k].step<T>(frequency, values.halfSampleRate);
+            const T velocity =
+                shared.velocityTable.slot(static_cast<std::int32_t>(k)).template lane<T>().velocitySquared;
+            voiceSum += velocity * tone * a;
+            envelope.step<T>();
+        }
+        T x = voiceSum * lane.levelSquared;
+        if (click != T(0)) {
+            // Linear level and velocity; the noise moves the click by +-6.25 %.
+            x += click * (T(1) + w * T(0.0625)) * lane.clickVelocity * lane.level * lane.clickLevel;
+            bassClickEnvelope.step<T>();
+        }
+        x = x * T(0.8);
+        mix.add(x, lane.gainLeft, lane.gainRight);
+    }
+
+    // Every frame, sounding or not: the pulse strikes the filter, whose cutoff falls from sweepElektro
+    // octaves above the base frequency to the filter's lower limit of 100 Hz.
+    template <typename T> void renderElektro(const SharedState& shared, StereoMix<T>& mix)
+    {
+        const BassDrumLane<T>& lane = derived<T>();
+        const T frequency =
+            shared.expTable.lookup(bassSweepEnvelope.output<T>() * lane.sweepElektro) * lane.baseFrequency;
+        T y = lowPass(bassFilter, bassPulse.value<T>(), frequency, lane.resonance, shared.values<T>(),
+                      shared.trigTable);
+        if (y > kElektroLimit<T>)
+            y = kElektroLimit<T>;
+        else if (y < -kElektroLimit<T>)
+            y = -kElektroLimit<T>;
+        const T x = y * lane.levelSquared;
+        stepPulse<T>();
+        bassSweepEnvelope.step<T>();
+        mix.add(x, lane.gainLeft, lane.gainRight);
+    }
+
+    // Voice envelope 0 gates the model; its pitch output sweeps the cutoff of the noise filter.
+    template <typename T> void renderClassic(const SharedState& shared, T w, StereoMix<T>& mix)
+    {
+        PitchDecayEnvelope& envelope = bassVoiceEnvelope[0];
+        const T a = envelope.amplitude<T>();
+        if (a == T(0))
+            return;
+        const BassDrumLane<T>& lane = derived<T>();
+        const T frequency = shared.expTable.lookup(envelope.pitch<T>() * lane.sweep) * lane.baseFrequency;
+        const T y = lowPass(bassFilter, w, frequency, T(1), shared.values<T>(), shared.trigTable);
+        const T velocity = shared.velocityTable.slot(kBassDrumSlot).template lane<T>().velocitySquared;
+        const T x = y * lane.levelSquared * velocity * a;
+        envelope.step<T>();
+        mix.add(x, lane.gainLeft, lane.gainRight);
+    }
+
+    template <typename T> void stepPulse()
+    {
+        if constexpr (std::is_same_v<T, float>)
+            bassPulse.process();
+        else
+            bassPulse.processDouble();
+    }
+
+    std::array<PitchDecayEnvelope, 2> bassVoiceEnvelope{}; // House voices 0 and 1; Classic uses voice 0
+    std::array<WavetableOscillator, 2> bassVoiceOscillator{};
+    AREnvelope bassClickEnvelope;
+    BiquadFilter bassFilter; // low-pass: Elektro resonator, Classic noise filter
+    CountdownGate bassPulse;
+    DecayEnvelope bassSweepEnvelope;
     std::int32_t bassVoiceIndex = 0; // the House voice most recently triggered
+    BassDrumLane<float> singleLane;
+    BassDrumLane<double> doubleLane;
 };
 
 } // namespace korval

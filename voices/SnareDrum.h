@@ -1,27 +1,179 @@
-// Snare drum group (notes 38, 40): parameters 7..11, its trigger and frame render in each kit.
+// Snare drum group (notes 38, 40): parameters 7..11, its trigger and frame render in each kit. Every
+// kit has a tone layer and a noise layer (the snap):
+//   House:   a shaped sine gliding down 0.05 octave, and noise through a low-pass and a high-pass at
+//            one tunable frequency, both under one pitch-and-decay envelope.
+//   Elektro: a shaped sine plus bright low-passed noise fading with the sweep, and noise band-limited
+//            to 7.5 .. 15 kHz for the snap.
+//   Classic: noise through a resonant low-pass for the tone, under a linear decay, and noise
+//            band-limited to 5 .. 15 kHz under its own decay; the only kit that follows velocity.
 #pragma once
 
+#include "dsp/BiquadFilter.h"
+#include "dsp/DecayEnvelope.h"
+#include "dsp/ExpTable.h"
+#include "dsp/LinearDecay.h"
+#include "dsp/PitchDecayEnvelope.h"
+#include "dsp/TwinLanes.h"
+#include "dsp/WaveTable.h"
+#include "dsp/WavetableOscillator.h"
+#include "voices/BlockSteps.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
+#include "voices/VelocityTable.h"
 
 #include <cstdint>
 
 namespace korval {
 
+inline constexpr std::int32_t kSnareLevelIndex = 7;
+inline constexpr std::int32_t kSnarePanIndex = 8;
+inline constexpr std::int32_t kSnareTuneIndex = 9;
+inline constexpr std::int32_t kSnareDecayIndex = 10;
+inline constexpr std::int32_t kSnareSnapIndex = 11;
+
+// The snare's derived parameter values in one precision.
+template <typename T> struct SnareDrumLane {
+    T levelHouse = T(0);         // 1.2 u^2
+    T levelElektro = T(0);       // 0.9 u^2
+    T levelClassic = T(0);       // 0.75 u^2
+    T gainLeft = T(0);           // 1 - p^2
+    T gainRight = T(0);          // 1 - (1 - p)^2
+    T toneFrequency = T(0);      // Hz, Elektro oscillator and Classic tone filter: 272.22 Hz +-half an octave
+    T houseToneFrequency = T(0); // Hz, House oscillator: 185 Hz +-half an octave
+    T houseNoiseFrequency = T(0); // Hz, House snap filters: 4000 Hz +-half an octave
+    T snap = T(0);                // Snap u itself: level of the noise layer
+};
+
 class SnareDrum {
 public:
-    // Derived values of one of the group's parameters from its limited value u.
-    void setParameter(const SharedState&, std::int32_t, float) {}
+    // 2450/9 Hz, the Elektro and Classic tone at Tune 0.5; its single-precision rounding is 272.22223.
+    template <typename T> static constexpr T kToneFrequency = T(272.22222222);
 
-    // Starts a hit; the velocity is already in the snare slot.
-    template <KitModel Kit> void triggerSnare(const SharedState&, std::int32_t) {}
+    // Engine initialisation: the tone oscillator reads the shaped sine.
+    void bindOscillators(const WaveTable& shapedSine) { snareOscillator.bind(shapedSine); }
 
-    // Adds this frame's snare to mix; w is the frame's noise value.
-    template <KitModel Kit, typename T> void renderSnare(const SharedState&, T, StereoMix<T>&) {}
+    // Derived values of one of parameters 7..11 from its limited value u, both precisions: the single
+    // copy in single-precision arithmetic on u, the double copy in double arithmetic on u widened.
+    // Decay is read from the shared parameter values at each trigger instead.
+    void setParameter(const SharedState& shared, std::int32_t index, float u);
 
-    // Silences every envelope, gate and filter of the group in every kit.
-    void reset() {}
+    // Starts a hit; the velocity is already in the snare slot. With d the raw Decay value the envelope
+    // times use d' = 2d - d^2, formed in single precision for both render paths, like every time below.
+    template <KitModel Kit> void triggerSnare(const SharedState& shared, std::int32_t)
+    {
+        const float scaleF = shared.singleValues.envelopeRateScale;
+        const double scaleD = shared.doubleValues.envelopeRateScale;
+        const float d = shared.parameter(kSnareDecayIndex);
+        const float decay = 2.0f * d - d * d;
+        if constexpr (Kit == KitModel::House) {
+            snareEnvelope.trigger(0.24f, decay * 0.25f + 0.125f, 0.0f, scaleF, scaleD);
+            snareOscillator.restart();
+        } else if constexpr (Kit == KitModel::Elektro) {
+            snareEnvelope.trigger(0.04f, decay * 0.35f + 0.05f, 0.0f, scaleF, scaleD);
+            snareOscillator.restart();
+        } else {
+            snareToneDecay.trigger((decay + 1.0f) * 0.1f, scaleF, scaleD);
+            snareNoiseEnvelope.trigger(decay * 0.225f + 0.125f, scaleF, scaleD);
+            // The tone filter rings on from the previous hit; only the snap filters start empty.
+        }
+        snareNoiseLowPass.clearHistory();
+        snareNoiseHighPass.clearHistory();
+    }
+
+    // Adds this frame's snare to mix; w is the frame's noise value. Does nothing while the kit's gating
+    // envelope is silent.
+    template <KitModel Kit, typename T> void renderSnare(const SharedState& shared, T w, StereoMix<T>& mix)
+    {
+        if constexpr (Kit == KitModel::House)
+            renderHouse(shared, w, mix);
+        else if constexpr (Kit == KitModel::Elektro)
+            renderElektro(shared, w, mix);
+        else
+            renderClassic(shared, w, mix);
+    }
+
+    // Silences every envelope and clears every filter; the oscillator phase stays.
+    void reset();
+
+    template <typename T> const SnareDrumLane<T>& derived() const
+    {
+        return laneFor<T>(singleLane, doubleLane);
+    }
+
+private:
+    template <typename T>
+    static void derive(SnareDrumLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
+
+    // Gated by the amplitude of snareEnvelope; the tone sounds only during the sweep, while the snap
+    // holds through the sweep and then decays.
+    template <typename T> void renderHouse(const SharedState& shared, T w, StereoMix<T>& mix)
+    {
+        const T a = snareEnvelope.amplitude<T>();
+        if (a == T(0))
+            return;
+        const SnareDrumLane<T>& lane = derived<T>();
+        const EngineValues<T>& values = shared.values<T>();
+        const T p = snareEnvelope.pitch<T>();
+        const T tone = snareOscillator.step<T>(shared.expTable.lookup(p * T(0.05)) * lane.houseToneFrequency,
+                                               values.halfSampleRate);
+        const T low =
+            lowPass(snareNoiseLowPass, w, lane.houseNoiseFrequency, T(0.025), values, shared.trigTable);
+        const T high = highPass(snareNoiseHighPass, low, lane.houseNoiseFrequency, T(0.025), T(1), values,
+                                shared.trigTable);
+        const T x = (high * lane.snap * a + tone * p * T(0.25)) * lane.levelHouse;
+        snareEnvelope.step<T>();
+        mix.add(x, lane.gainLeft, lane.gainRight);
+    }
+
+    // Gated by the amplitude of snareEnvelope; the tone (oscillator plus low-passed noise) fades with
+    // the sweep, which adds up to 1 Hz to the oscillator.
+    template <typename T> void renderElektro(const SharedState& shared, T w, StereoMix<T>& mix)
+    {
+        const T a = snareEnvelope.amplitude<T>();
+        if (a == T(0))
+            return;
+        const SnareDrumLane<T>& lane = derived<T>();
+        const EngineValues<T>& values = shared.values<T>();
+        const T p = snareEnvelope.pitch<T>();
+        const T tone = snareOscillator.step<T>(lane.toneFrequency + p, values.halfSampleRate);
+        const T low = lowPass(snareNoiseLowPass, w, T(15000), T(0), values, shared.trigTable);
+        const T high = highPass(snareNoiseHighPass, low, T(7500), T(0), T(1), values, shared.trigTable);
+        const T x = (high * lane.snap * a + (tone + low) * p * T(0.5)) * lane.levelElektro;
+        snareEnvelope.step<T>();
+        mix.add(x, lane.gainLeft, lane.gainRight);
+    }
+
+    // Gated by snareNoiseEnvelope; the tone's linear decay (0.1 .. 0.2) always ends before the snap's
+    // (0.125 .. 0.35), so the snap envelope decides when the model stops.
+    template <typename T> void renderClassic(const SharedState& shared, T w, StereoMix<T>& mix)
+    {
+        const T e = snareNoiseEnvelope.output<T>();
+        if (e == T(0))
+            return;
+        const SnareDrumLane<T>& lane = derived<T>();
+        const EngineValues<T>& values = shared.values<T>();
+        const T l = snareToneDecay.value<T>();
+        const T tone = lowPass(snareToneFilter, w, shared.expTable.lookup(l * T(0.025)) * lane.toneFrequency,
+                               T(0.8), values, shared.trigTable);
+        const T low = lowPass(snareNoiseLowPass, w, T(15000), T(0.012), values, shared.trigTable);
+        const T high = highPass(snareNoiseHighPass, low, T(5000), T(0.012), T(1), values, shared.trigTable);
+        const T velocity = shared.velocityTable.slot(kSnareSlot).lane<T>().velocitySquared;
+        const T x = (high * lane.snap * e + tone * l) * lane.levelClassic * velocity;
+        snareToneDecay.step<T>();
+        snareNoiseEnvelope.step<T>();
+        mix.add(x, lane.gainLeft, lane.gainRight);
+    }
+
+    PitchDecayEnvelope snareEnvelope; // House, Elektro
+    WavetableOscillator snareOscillator;
+    BiquadFilter snareNoiseLowPass;   // low-pass, every kit
+    BiquadFilter snareNoiseHighPass;  // high-pass, every kit
+    LinearDecay snareToneDecay;       // Classic tone
+    DecayEnvelope snareNoiseEnvelope; // Classic snap, and the Classic gate
+    BiquadFilter snareToneFilter;     // low-pass, Classic tone
+    SnareDrumLane<float> singleLane;
+    SnareDrumLane<double> doubleLane;
 };
 
 } // namespace korval

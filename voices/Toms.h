@@ -1,27 +1,191 @@
 // Low, mid and high toms (notes 41/43, 45/47, 48/50): parameters 12..23, triggers and frame render.
+// One design repeated at three base frequencies, different in each kit:
+//   House:   a sine gliding down half an octave, with an overtone at 2^(2/3) times its frequency and
+//            low-passed noise, both fading with the glide; velocity has no effect.
+//   Elektro: a resonant low-pass at the tom's pitch struck by a short pulse as high as the velocity,
+//            ringing out; Decay has no effect.
+//   Classic: a sine with a short downward pitch blip under a decay envelope, scaled by velocity squared.
 #pragma once
 
+#include "dsp/BiquadFilter.h"
+#include "dsp/CountdownGate.h"
+#include "dsp/DecayEnvelope.h"
+#include "dsp/ExpTable.h"
+#include "dsp/PitchDecayEnvelope.h"
+#include "dsp/TwinLanes.h"
+#include "dsp/WaveTable.h"
+#include "dsp/WavetableOscillator.h"
+#include "voices/BlockSteps.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
+#include "voices/VelocityTable.h"
 
+#include <array>
 #include <cstdint>
 
 namespace korval {
 
+inline constexpr std::int32_t kTomCount = 3;
+inline constexpr std::int32_t kFirstTomIndex = 12; // Level, Pan, Tune, Decay of the low tom, then mid, high
+inline constexpr std::int32_t kTomParameterStride = 4;
+
+// The toms' derived parameter values in one precision, indexed low, mid, high.
+template <typename T> struct TomsLane {
+    std::array<T, kTomCount> level{};          // u^2: Elektro, Classic
+    std::array<T, kTomCount> levelHouse{};     // 0.2875 u^2
+    std::array<T, kTomCount> gainLeft{};       // 1 - p^2
+    std::array<T, kTomCount> gainRight{};      // 1 - (1 - p)^2
+    std::array<T, kTomCount> frequency{};      // Hz: base frequency +-half an octave, Elektro and Classic
+    std::array<T, kTomCount> houseFrequency{}; // Hz: House base +-a quarter octave
+    std::array<T, kTomCount> decayGain{};      // (1 - u) * 0.125 + 0.25: a longer Classic tom plays quieter
+    T overtoneRatio = T(0);                    // 2^(2/3), about 1.5874: the House overtone's frequency factor
+};
+
 class Toms {
 public:
-    // Derived values of one of the group's parameters from its limited value u.
-    void setParameter(const SharedState&, std::int32_t, float) {}
+    // Base frequencies of the Elektro and Classic toms and of the House toms, in Hz.
+    static constexpr std::array<float, kTomCount> kBaseFrequency = {250.0f, 300.0f, 350.0f};
+    static constexpr std::array<float, kTomCount> kHouseBaseFrequency = {125.0f, 150.0f, 175.0f};
+    static constexpr std::array<std::int32_t, kTomCount> kSlots = {kLowTomSlot, kMidTomSlot, kHighTomSlot};
 
-    // Starts tom t (0 low, 1 mid, 2 high); the velocity is already in the tom's slot.
-    template <KitModel Kit> void triggerTom(const SharedState&, std::int32_t, std::int32_t) {}
+    // Engine initialisation: the fundamentals and the House overtones read the pure sine.
+    void bindOscillators(const WaveTable& sine);
 
-    // Adds this frame's low, mid and high tom to mix, in that order; w is the frame's noise value.
-    template <KitModel Kit, typename T> void renderToms(const SharedState&, T, StereoMix<T>&) {}
+    // Engine initialisation: tomOvertoneRatio = 2^0.66666664 from the exponential table. The single
+    // copy looks up the argument rounded to single precision, the double copy the double one.
+    void setOvertoneRatio(const ExpTable& expTable);
 
-    // Silences every envelope, gate and filter of the group in every kit.
-    void reset() {}
+    // Derived values of one of parameters 12..23 from its limited value u, both precisions: the single
+    // copy in single-precision arithmetic on u, the double copy in double arithmetic on u widened.
+    // Decay also sets each trigger's decay time, read from the shared parameter values at note time.
+    void setParameter(const SharedState& shared, std::int32_t index, float u);
+
+    // Starts tom t (0 low, 1 mid, 2 high); the velocity is already in the tom's slot. The decay time
+    // u * 0.3 + 0.1 is formed in single precision for both render paths.
+    template <KitModel Kit> void triggerTom(const SharedState& shared, std::int32_t tom, std::int32_t)
+    {
+        if (tom < 0 || tom >= kTomCount)
+            return;
+        const auto t = static_cast<std::size_t>(tom);
+        const float scaleF = shared.singleValues.envelopeRateScale;
+        const double scaleD = shared.doubleValues.envelopeRateScale;
+        const float decay = shared.parameter(decayIndex(tom)) * 0.3f + 0.1f;
+        if constexpr (Kit == KitModel::House) {
+            tomOscillator[t].restart();
+            tomOvertoneOscillator[t].restart();
+            tomEnvelope[t].trigger(0.15f, decay, 0.0f, scaleF, scaleD);
+            tomFilter[t].reset();
+        } else if constexpr (Kit == KitModel::Elektro) {
+            // A pulse of 3.3 ms as high as the single-precision velocity fraction, in both paths. The
+            // filter is not cleared: a new hit adds to the ringing of the last.
+            const float height = shared.velocityTable.slot(kSlots[t]).singleLane.velocityFraction;
+            tomPulse[t].set(height, 0.00333333f, shared.sampleRate);
+        } else {
+            tomDecayEnvelope[t].trigger(decay, scaleF, scaleD);
+            // Time 0: the pitch blip is gone within 10 ms.
+            tomBendEnvelope[t].trigger(0.0f, scaleF, scaleD);
+            tomOscillator[t].restart();
+        }
+    }
+
+    // Adds this frame's low, mid and high tom to mix, in that order; w is the frame's noise value. The
+    // House and Classic toms each do nothing while their envelope is silent; the three Elektro filters
+    // run every frame.
+    template <KitModel Kit, typename T> void renderToms(const SharedState& shared, T w, StereoMix<T>& mix)
+    {
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+            if constexpr (Kit == KitModel::House)
+                renderHouse(shared, t, w, mix);
+            else if constexpr (Kit == KitModel::Elektro)
+                renderElektro(shared, t, mix);
+            else
+                renderClassic(shared, t, mix);
+        }
+    }
+
+    // Silences every envelope and pulse and clears every filter; oscillator phases stay.
+    void reset();
+
+    template <typename T> const TomsLane<T>& derived() const { return laneFor<T>(singleLane, doubleLane); }
+
+private:
+    static constexpr std::int32_t decayIndex(std::int32_t tom)
+    {
+        return kFirstTomIndex + tom * kTomParameterStride + 3;
+    }
+
+    template <typename T>
+    static void derive(TomsLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
+
+    // Gated by the amplitude of tomEnvelope[t]: the pitch glides from half an octave above the House
+    // frequency down to it during the sweep, fading the overtone and the noise with it.
+    template <typename T> void renderHouse(const SharedState& shared, std::size_t t, T w, StereoMix<T>& mix)
+    {
+        PitchDecayEnvelope& envelope = tomEnvelope[t];
+        const T a = envelope.amplitude<T>();
+        if (a == T(0))
+            return;
+        const TomsLane<T>& lane = derived<T>();
+        const EngineValues<T>& values = shared.values<T>();
+        const T p = envelope.pitch<T>();
+        const T glide = shared.expTable.lookup(p * T(0.5));
+        const T fundamental = tomOscillator[t].step<T>(glide * lane.houseFrequency[t], values.halfSampleRate);
+        const T overtone = tomOvertoneOscillator[t].step<T>(
+            lane.overtoneRatio * lane.houseFrequency[t] * glide, values.halfSampleRate);
+        const T noise = lowPass(tomFilter[t], w, T(1000), T(0.1), values, shared.trigTable);
+        T s = (noise * T(0.5) + overtone) * p + fundamental;
+        // Loud noise peaks are clipped while the glide is on.
+        if (s > T(1))
+            s = T(1);
+        else if (s < T(-1))
+            s = T(-1);
+        const T x = s * (lane.levelHouse[t] * a);
+        envelope.step<T>();
+        mix.add(x, lane.gainLeft[t], lane.gainRight[t]);
+    }
+
+    // Every frame, sounding or not: the pulse strikes a low-pass at the tom's pitch, resonance 2.
+    template <typename T> void renderElektro(const SharedState& shared, std::size_t t, StereoMix<T>& mix)
+    {
+        const TomsLane<T>& lane = derived<T>();
+        const T y = lowPass(tomFilter[t], tomPulse[t].value<T>(), lane.frequency[t], T(2), shared.values<T>(),
+                            shared.trigTable);
+        const T x = y * lane.level[t];
+        if constexpr (std::is_same_v<T, float>)
+            tomPulse[t].process();
+        else
+            tomPulse[t].processDouble();
+        mix.add(x, lane.gainLeft[t], lane.gainRight[t]);
+    }
+
+    // Gated by tomDecayEnvelope[t]: the hit starts 0.275 octave sharp, a quarter octave from the bend
+    // envelope (gone after 10 ms) and 0.025 octave that follows the amplitude down.
+    template <typename T> void renderClassic(const SharedState& shared, std::size_t t, StereoMix<T>& mix)
+    {
+        const T e = tomDecayEnvelope[t].output<T>();
+        if (e == T(0))
+            return;
+        const TomsLane<T>& lane = derived<T>();
+        const T b = tomBendEnvelope[t].output<T>();
+        const T frequency = shared.expTable.lookup(b * T(0.25) + e * T(0.025)) * lane.frequency[t];
+        const T fundamental = tomOscillator[t].step<T>(frequency, shared.values<T>().halfSampleRate);
+        const T velocity = shared.velocityTable.slot(kSlots[t]).lane<T>().velocitySquared;
+        const T x = fundamental * lane.decayGain[t] * lane.level[t] * velocity * e;
+        tomDecayEnvelope[t].step<T>();
+        tomBendEnvelope[t].step<T>();
+        mix.add(x, lane.gainLeft[t], lane.gainRight[t]);
+    }
+
+    std::array<PitchDecayEnvelope, kTomCount> tomEnvelope{};            // House
+    std::array<WavetableOscillator, kTomCount> tomOscillator{};         // House, Classic
+    std::array<WavetableOscillator, kTomCount> tomOvertoneOscillator{}; // House
+    std::array<BiquadFilter, kTomCount> tomFilter{};         // low-pass: House noise, Elektro resonator
+    std::array<CountdownGate, kTomCount> tomPulse{};         // Elektro
+    std::array<DecayEnvelope, kTomCount> tomDecayEnvelope{}; // Classic, and the Classic gate
+    std::array<DecayEnvelope, kTomCount> tomBendEnvelope{};  // Classic pitch blip
+    TomsLane<float> singleLane;
+    TomsLane<double> doubleLane;
 };
 
 } // namespace korval

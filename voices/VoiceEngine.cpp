@@ -59,6 +59,12 @@ bool VoiceEngine::initEngine()
     if (!state.pureSineTable.allocate(4096))
         return false;
     state.pureSineTable.fillSine();
+    // The House bass voices and the snare read the shaped sine.
+    bassDrum.bindOscillators(state.shapedSineTable);
+    snareDrum.bindOscillators(state.shapedSineTable);
+    // The toms and the House tom overtones read the pure sine.
+    toms.bindOscillators(state.pureSineTable);
+    toms.setOvertoneRatio(state.expTable);
     ready = true;
     return ready;
 }

@@ -78,6 +78,8 @@ public:
 
     const SharedState& sharedState() const { return state; }
     const BassDrum& bassDrumGroup() const { return bassDrum; }
+    const SnareDrum& snareDrumGroup() const { return snareDrum; }
+    const Toms& tomsGroup() const { return toms; }
     bool isReady() const { return ready; }
 
 private:

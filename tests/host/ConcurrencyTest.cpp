@@ -20,7 +20,7 @@ TEST(Concurrency, ControlCallsDuringRenderingAreSerialised)
     ASSERT_TRUE(host.loaded());
     AEffect* effect = host.effect();
     std::atomic<bool> rendering{true};
-    std::atomic<bool> silent{true};
+    std::atomic<bool> finite{true};
 
     std::thread audio([&] {
         std::vector<float> left(64);
@@ -35,14 +35,14 @@ TEST(Concurrency, ControlCallsDuringRenderingAreSerialised)
                 float* outputs[2] = {left.data(), right.data()};
                 effect->processReplacing(effect, nullptr, outputs, 64);
                 for (float sample : left)
-                    if (sample != 0.0f)
-                        silent = false;
+                    if (!std::isfinite(sample))
+                        finite = false;
             } else {
                 double* outputs[2] = {leftDouble.data(), rightDouble.data()};
                 effect->processDoubleReplacing(effect, nullptr, outputs, 64);
                 for (double sample : leftDouble)
-                    if (sample != 0.0)
-                        silent = false;
+                    if (!std::isfinite(sample))
+                        finite = false;
             }
         }
         rendering = false;
@@ -60,7 +60,7 @@ TEST(Concurrency, ControlCallsDuringRenderingAreSerialised)
         ++changes;
     }
     audio.join();
-    EXPECT_TRUE(silent);
+    EXPECT_TRUE(finite);
     EXPECT_EQ(host.program(), (changes - 1) % 3);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace korval::testing {
@@ -30,13 +31,17 @@ Scenario busyScenario(std::int32_t program)
     return scenario;
 }
 
-TYPED_TEST(Render, EveryKitWritesSilenceUntilInstrumentsSound)
+TYPED_TEST(Render, EveryKitWritesEveryFrameWithFiniteSamples)
 {
+    // The buffers start as NaN, so a frame left unwritten shows as well as one that went wrong.
     for (std::int32_t program = 0; program < 3; ++program) {
         const Scenario scenario = busyScenario(program);
         const Rendering<TypeParam> output = this->host.template run<TypeParam>(scenario);
         ASSERT_EQ(output.frames(), static_cast<std::size_t>(scenario.totalFrames()));
-        EXPECT_TRUE(output.silent()) << "program " << program;
+        for (std::size_t i = 0; i < output.frames(); ++i) {
+            ASSERT_TRUE(std::isfinite(output.left[i])) << "program " << program << " frame " << i;
+            ASSERT_TRUE(std::isfinite(output.right[i])) << "program " << program << " frame " << i;
+        }
     }
 }
 

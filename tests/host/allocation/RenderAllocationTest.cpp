@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -174,6 +175,64 @@ TEST(RenderAllocation, RenderingAllocatesNothingInEitherPrecisionOrAnyKit)
         eventAllocations = 0;
     }
     EXPECT_EQ(otherAllocations, 0);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// A block's worth of note-ons for the bass drum, snare and toms, spread over the block.
+struct DrumNotes {
+    explicit DrumNotes(std::int32_t frames) : list(sizeof(VstEvents) + kNotes.size() * sizeof(void*))
+    {
+        auto* header = reinterpret_cast<VstEvents*>(list.data());
+        header->numEvents = static_cast<VstInt32>(kNotes.size());
+        for (std::size_t i = 0; i < kNotes.size(); ++i) {
+            VstMidiEvent& event = midi[i];
+            event.type = kVstMidiType;
+            event.byteSize = sizeof(VstMidiEvent);
+            event.deltaFrames = static_cast<VstInt32>(i * static_cast<std::size_t>(frames) / kNotes.size());
+            event.midiData[0] = static_cast<char>(0x90);
+            event.midiData[1] = static_cast<char>(kNotes[i]);
+            event.midiData[2] = static_cast<char>(30 + 9 * i);
+            header->events[i] = reinterpret_cast<VstEvent*>(&event);
+        }
+    }
+    VstEvents* get() { return reinterpret_cast<VstEvents*>(list.data()); }
+
+    static constexpr std::array<char, 10> kNotes = {35, 36, 38, 40, 41, 43, 45, 47, 48, 50};
+    std::array<VstMidiEvent, kNotes.size()> midi{};
+    std::vector<std::byte> list;
+};
+
+TEST(RenderAllocation, DenseDrumPatternAllocatesNothingInEitherPrecisionOrAnyKit)
+{
+    // Every bass drum, snare and tom note in every block, so the groups sound, retrigger and overlap
+    // for the whole run.
+    AEffect* effect = VSTPluginMain(&hostCallback);
+    ASSERT_NE(effect, nullptr);
+    constexpr std::int32_t kFrames = 512;
+    std::vector<float> left(kFrames), right(kFrames);
+    std::vector<double> leftDouble(kFrames), rightDouble(kFrames);
+    float* outputs[2] = {left.data(), right.data()};
+    double* outputsDouble[2] = {leftDouble.data(), rightDouble.data()};
+    DrumNotes notes(kFrames);
+    bool sounded = false;
+    long renderAllocations = 0;
+    for (VstIntPtr program = 0; program < 3; ++program) {
+        effect->dispatcher(effect, effSetProgram, 0, program, nullptr, 0.0f);
+        for (int block = 0; block < 64; ++block) {
+            effect->dispatcher(effect, effProcessEvents, 0, 0, notes.get(), 0.0f);
+            allocations = 0;
+            counting = true;
+            if (block % 2 == 0)
+                effect->processReplacing(effect, nullptr, outputs, kFrames);
+            else
+                effect->processDoubleReplacing(effect, nullptr, outputsDouble, kFrames);
+            counting = false;
+            renderAllocations += allocations;
+            sounded = sounded || left[kFrames - 1] != 0.0f || leftDouble[kFrames - 1] != 0.0;
+        }
+    }
+    EXPECT_TRUE(sounded);
+    EXPECT_EQ(renderAllocations, 0);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 

@@ -1,0 +1,82 @@
+// Bass drum group: the House voice alternation and the derived values of each precision.
+#include "tests/voices/DrumEngineSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace korval::testing {
+namespace {
+
+template <typename T> class BassDrumVoices : public DrumEngine {
+};
+using Precisions = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(BassDrumVoices, Precisions);
+
+TYPED_TEST(BassDrumVoices, HouseHitsPlayVoicesOneZeroOneAndACutVoiceFadesWithinTenMilliseconds)
+{
+    // Three hits 34 ms apart, well inside the 158 ms a voice lasts at the defaults.
+    constexpr std::array<std::int32_t, 3> kHits = {0, 1500, 3000};
+    constexpr std::array<std::int32_t, 3> kVelocities = {127, 10, 90};
+    constexpr std::int32_t kFadeFrames = 442; // 10 ms at 44.1 kHz, plus the frame the release starts on
+    const BassDrum& bass = this->engine->bassDrumGroup();
+    std::vector<std::int32_t> voices;
+    std::array<std::vector<double>, 2> amplitude;
+    std::array<std::vector<double>, 2> pitch;
+    std::vector<TypeParam> left;
+    std::vector<TypeParam> right;
+    this->render(KitModel::House, left, right, 4000, [&](std::int32_t frame) {
+        for (std::size_t hit = 0; hit < kHits.size(); ++hit) {
+            if (frame == kHits[hit]) {
+                this->engine->triggerNote(KitModel::House, 36, kVelocities[hit]);
+                voices.push_back(bass.voiceIndex());
+                const InstrumentSlot& slot =
+                    this->engine->sharedState().velocityTable.slot(bass.voiceIndex());
+                EXPECT_FLOAT_EQ(slot.singleLane.velocityFraction,
+                                static_cast<float>(kVelocities[hit]) / 127.0f);
+            }
+        }
+        for (std::int32_t k = 0; k < 2; ++k) {
+            amplitude[static_cast<std::size_t>(k)].push_back(bass.voiceEnvelope(k).amplitudeDouble());
+            pitch[static_cast<std::size_t>(k)].push_back(
+                static_cast<double>(bass.voiceEnvelope(k).pitch<TypeParam>()));
+        }
+    });
+    EXPECT_EQ(voices, (std::vector<std::int32_t>{1, 0, 1}));
+
+    // B starts voice 0 at full amplitude while A's voice 1 fades out; C does the same to B and starts
+    // voice 1 again from the top of its sweep.
+    struct Cut {
+        std::int32_t frame;
+        std::size_t cutVoice;
+        std::size_t newVoice;
+    };
+    for (const Cut& cut : {Cut{kHits[1], 1, 0}, Cut{kHits[2], 0, 1}}) {
+        const auto at = static_cast<std::size_t>(cut.frame);
+        EXPECT_EQ(amplitude[cut.newVoice][at], 1.0);
+        EXPECT_EQ(pitch[cut.newVoice][at], 1.0);
+        EXPECT_EQ(amplitude[cut.cutVoice][at], 1.0) << "the cut voice was still in its sweep";
+        EXPECT_GT(amplitude[cut.cutVoice][at + 400], 0.0);
+        EXPECT_EQ(amplitude[cut.cutVoice][at + kFadeFrames], 0.0);
+    }
+    // Between B and C nothing restarts the released voice 1.
+    for (std::size_t i = static_cast<std::size_t>(kHits[1]) + kFadeFrames;
+         i < static_cast<std::size_t>(kHits[2]); ++i)
+        ASSERT_EQ(amplitude[1][i], 0.0) << "frame " << i;
+}
+
+TEST_F(DrumEngine, BassDrumConstantsOfEachPrecision)
+{
+    // At Pitch 0.5 the base frequency is the constant itself: 490/9 Hz, rounded to each precision.
+    const BassDrum& bass = engine->bassDrumGroup();
+    EXPECT_EQ(bass.derived<float>().baseFrequency, 54.444443f);
+    EXPECT_EQ(bass.derived<double>().baseFrequency, 54.44444444444444);
+    engine->setParameter(1, 0.3f);
+    EXPECT_EQ(bass.derived<float>().gainRight, 1.0f - (1.0f - 0.3f) * (1.0f - 0.3f));
+    EXPECT_EQ(bass.derived<double>().gainRight,
+              1.0 - (1.0 - static_cast<double>(0.3f)) * (1.0 - static_cast<double>(0.3f)));
+}
+
+} // namespace
+} // namespace korval::testing

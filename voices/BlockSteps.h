@@ -1,0 +1,40 @@
+// Steps of the biquad filter written over the sample type, so that a group's frame render is written
+// once as a template and still calls process...() in the single path and process...Double() in the
+// double path.
+#pragma once
+
+#include "dsp/BiquadFilter.h"
+#include "dsp/TrigTable.h"
+#include "voices/SharedState.h"
+
+#include <type_traits>
+
+namespace korval {
+
+// One low-pass sample at `frequency` Hz; the filter holds the frequency inside 100 Hz .. half the rate.
+template <typename T>
+T lowPass(BiquadFilter& filter, T x, T frequency, T resonance, const EngineValues<T>& values,
+          const TrigTable& table)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return filter.processLowPass(x, frequency, resonance, values.invSampleRate, values.halfSampleRate,
+                                     table);
+    else
+        return filter.processLowPassDouble(x, frequency, resonance, values.invSampleRate,
+                                           values.halfSampleRate, table);
+}
+
+// One high-pass sample with `gain` at the Nyquist frequency.
+template <typename T>
+T highPass(BiquadFilter& filter, T x, T frequency, T resonance, T gain, const EngineValues<T>& values,
+           const TrigTable& table)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return filter.processHighPass(x, frequency, resonance, gain, values.invSampleRate,
+                                      values.halfSampleRate, table);
+    else
+        return filter.processHighPassDouble(x, frequency, resonance, gain, values.invSampleRate,
+                                            values.halfSampleRate, table);
+}
+
+} // namespace korval

@@ -1,5 +1,5 @@
 // Low, mid and high toms (notes 41/43, 45/47, 48/50): parameters 12..23, triggers and frame render.
-// One design repeated at three base frequencies, different in each kit:
+// One voice repeated at three base frequencies, built differently in each kit:
 //   House:   a sine gliding down half an octave, with an overtone at 2^(2/3) times its frequency and
 //            low-passed noise, both fading with the glide; velocity has no effect.
 //   Elektro: a resonant low-pass at the tom's pitch struck by a short pulse as high as the velocity,

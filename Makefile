@@ -69,11 +69,14 @@ test-asan: asan
 test-tsan: tsan
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 $(SANITIZER_RUN) ctest --output-on-failure -j $(JOBS)
 
+# A test that hangs under Wine fails after WINE_TEST_TIMEOUT seconds instead of stalling the run.
+WINE_TEST_TIMEOUT ?= 300
+
 test-win32: native win32
-	cd build/win32 && ctest --output-on-failure -j $(JOBS)
+	cd build/win32 && ctest --output-on-failure --timeout $(WINE_TEST_TIMEOUT) -j $(JOBS)
 
 test-win64: native win64
-	cd build/win64 && ctest --output-on-failure -j $(JOBS)
+	cd build/win64 && ctest --output-on-failure --timeout $(WINE_TEST_TIMEOUT) -j $(JOBS)
 
 test: deps
 	$(MAKE) test-native

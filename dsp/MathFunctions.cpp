@@ -137,6 +137,15 @@ double foldLargeArgument(double x)
     return x - whole * (4.0 * kHalfPi);
 }
 
+// Each fold leaves at most about 2^-52 of the magnitude, so a handful of folds bring any finite
+// argument below the limit.
+double bringNearZero(double x)
+{
+    for (int fold = 0; fold < 32 && absolute(x) > kReductionLimit; ++fold)
+        x = foldLargeArgument(x);
+    return absolute(x) > kReductionLimit ? 0.0 : x;
+}
+
 // Index of x among the tables' angles i x step, or -1 when x is not one of them.
 std::int32_t tabulatedAngle(double x, double step)
 {
@@ -150,8 +159,7 @@ double ownSine(double x)
 {
     if (isNaN(x) || absolute(x) == kInfinity)
         return kNaN;
-    if (absolute(x) > kReductionLimit)
-        x = foldLargeArgument(x);
+    x = bringNearZero(x);
     std::int32_t quadrant = 0;
     const double r = reduceToQuadrant(x, quadrant);
     switch (quadrant) {
@@ -170,8 +178,7 @@ double ownCosine(double x)
 {
     if (isNaN(x) || absolute(x) == kInfinity)
         return kNaN;
-    if (absolute(x) > kReductionLimit)
-        x = foldLargeArgument(x);
+    x = bringNearZero(x);
     std::int32_t quadrant = 0;
     const double r = reduceToQuadrant(x, quadrant);
     switch (quadrant) {
@@ -349,8 +356,7 @@ double tan(double x)
 {
     if (isNaN(x) || absolute(x) == kInfinity)
         return kNaN;
-    if (absolute(x) > kReductionLimit)
-        x = foldLargeArgument(x);
+    x = bringNearZero(x);
     std::int32_t quadrant = 0;
     const double r = reduceToQuadrant(x, quadrant);
     const double s = sineOfReduced(r);

@@ -164,7 +164,11 @@ TEST(MathFunctions, SpecialValuesFollowTheUsualConventions)
     EXPECT_EQ(math::pow(2.0, -1074.0), std::numeric_limits<double>::denorm_min());
     EXPECT_TRUE(std::isnan(math::sqrt(-1.0)));
     // Huge arguments still give a defined value in range.
-    EXPECT_LE(std::abs(math::sin(1e300)), 1.0);
+    for (const double huge : {1e300, -1e300, 0x1p60, 1e19}) {
+        EXPECT_LE(std::abs(math::sin(huge)), 1.0) << huge;
+        EXPECT_LE(std::abs(math::cos(huge)), 1.0) << huge;
+        EXPECT_FALSE(std::isnan(math::tan(huge))) << huge;
+    }
 }
 
 } // namespace

@@ -28,9 +28,6 @@ namespace korval::testing {
 
 using namespace vst;
 
-namespace {
-
-// The module to load: KORVAL_MODULE when it is set (to try a copy elsewhere), else the one just built.
 std::string modulePath()
 {
     const char* overridden = std::getenv("KORVAL_MODULE");
@@ -45,51 +42,57 @@ std::string modulePath()
 }
 
 #if defined(_WIN32)
-// The module is loaded at run time with LoadLibrary, as a Windows host does.
-void* openModule(const std::string& path, std::string& error)
+ModuleHandle::ModuleHandle(const std::string& path)
+    : handle(reinterpret_cast<void*>(LoadLibraryA(path.c_str())))
 {
-    HMODULE handle = LoadLibraryA(path.c_str());
     if (handle == nullptr)
-        error = "LoadLibrary error " + std::to_string(GetLastError());
-    return reinterpret_cast<void*>(handle);
+        failure = "cannot load " + path + ": LoadLibrary error " + std::to_string(GetLastError());
 }
 
-EntryFunction findEntry(void* handle, const char* name)
+ModuleHandle::~ModuleHandle()
 {
+    if (handle != nullptr)
+        FreeLibrary(static_cast<HMODULE>(handle));
+}
+
+EntryFunction ModuleHandle::entry(const char* name) const
+{
+    if (handle == nullptr)
+        return nullptr;
     return reinterpret_cast<EntryFunction>(
         reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)));
 }
 #else
-void* openModule(const std::string& path, std::string& error)
+ModuleHandle::ModuleHandle(const std::string& path) : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
 {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
-        error = dlerror();
-    return handle;
+        failure = "cannot load " + path + ": " + dlerror();
 }
 
-EntryFunction findEntry(void* handle, const char* name)
+ModuleHandle::~ModuleHandle()
 {
-    return reinterpret_cast<EntryFunction>(dlsym(handle, name));
+    if (handle != nullptr)
+        dlclose(handle);
+}
+
+EntryFunction ModuleHandle::entry(const char* name) const
+{
+    return handle != nullptr ? reinterpret_cast<EntryFunction>(dlsym(handle, name)) : nullptr;
 }
 #endif
-
-} // namespace
 
 const PluginModule& PluginModule::get()
 {
     static const PluginModule module = [] {
         PluginModule loaded;
         // Kept loaded for the whole process: the module's per-thread state lives as long as the threads.
-        const std::string path = modulePath();
-        std::string error;
-        void* handle = openModule(path, error);
-        if (handle == nullptr) {
-            ADD_FAILURE() << "cannot load " << path << ": " << error;
+        static const auto* handle = new ModuleHandle(modulePath());
+        if (!handle->loaded()) {
+            ADD_FAILURE() << handle->error();
             return loaded;
         }
-        loaded.vstPluginMain = findEntry(handle, "VSTPluginMain");
-        loaded.main = findEntry(handle, "main");
+        loaded.vstPluginMain = handle->entry("VSTPluginMain");
+        loaded.main = handle->entry("main");
         return loaded;
     }();
     return module;

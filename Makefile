@@ -72,11 +72,14 @@ test-tsan: tsan
 # A test that hangs under Wine fails after WINE_TEST_TIMEOUT seconds instead of stalling the run.
 WINE_TEST_TIMEOUT ?= 300
 
+# Each ends with how the DLL's renders compare with the native module's.
 test-win32: native win32
 	cd build/win32 && ctest --output-on-failure --timeout $(WINE_TEST_TIMEOUT) -j $(JOBS)
+	@cat build/win32/reference-comparison.txt
 
 test-win64: native win64
 	cd build/win64 && ctest --output-on-failure --timeout $(WINE_TEST_TIMEOUT) -j $(JOBS)
+	@cat build/win64/reference-comparison.txt
 
 test: deps
 	$(MAKE) test-native

@@ -2,7 +2,8 @@
 // and compares them with a file written by another build (the Windows DLLs under Wine), reporting per
 // precision whether the two are bit-identical and otherwise the largest difference.
 // Usage: korval-reference-render write FILE
-//        korval-reference-render compare FILE [LABEL]
+//        korval-reference-render compare FILE [LABEL [REPORT]]
+// The comparison is printed and, when REPORT is given, also written to that file.
 #include "tests/host/reference/ReferenceRenders.h"
 
 #include <cstdio>
@@ -18,27 +19,34 @@ using namespace korval::testing;
 constexpr double kSingleTolerance = 1e-6;
 constexpr double kDoubleTolerance = 1e-12;
 
-bool report(const std::string& label, const char* precision, const PrecisionComparison& comparison,
-            double tolerance)
+// One precision's line of the report; true when the difference is within the tolerance.
+bool describe(const std::string& label, const char* precision, const PrecisionComparison& comparison,
+              double tolerance, std::string& text)
 {
-    std::printf("%s, %s precision: ", label.c_str(), precision);
+    char line[512];
+    bool within = true;
     if (comparison.identicalRecords == comparison.records) {
-        std::printf("bit-identical in all %zu renders (%zu with sound, %zu samples)\n", comparison.records,
-                    comparison.soundingRecords, comparison.samples);
-        return true;
+        std::snprintf(line, sizeof line,
+                      "%s, %s precision: bit-identical in all %zu renders (%zu with sound, %zu samples)\n",
+                      label.c_str(), precision, comparison.records, comparison.soundingRecords,
+                      comparison.samples);
+    } else {
+        within = comparison.largestDifference <= tolerance;
+        std::snprintf(
+            line, sizeof line,
+            "%s, %s precision: %zu of %zu renders differ (%zu of %zu samples); largest difference %.3g at "
+            "%s, %s the tolerance of %.0e\n",
+            label.c_str(), precision, comparison.records - comparison.identicalRecords, comparison.records,
+            comparison.differingSamples, comparison.samples, comparison.largestDifference,
+            comparison.largestAt.c_str(), within ? "within" : "BEYOND", tolerance);
     }
-    const bool within = comparison.largestDifference <= tolerance;
-    std::printf("%zu of %zu renders differ (%zu of %zu samples); largest difference %.3g at %s, %s the "
-                "tolerance of %.0e\n",
-                comparison.records - comparison.identicalRecords, comparison.records,
-                comparison.differingSamples, comparison.samples, comparison.largestDifference,
-                comparison.largestAt.c_str(), within ? "within" : "BEYOND", tolerance);
+    text += line;
     return within;
 }
 
 int usage(const char* program)
 {
-    std::fprintf(stderr, "usage: %s write FILE\n       %s compare FILE [LABEL]\n", program, program);
+    std::fprintf(stderr, "usage: %s write FILE\n       %s compare FILE [LABEL [REPORT]]\n", program, program);
     return 2;
 }
 
@@ -75,9 +83,18 @@ int main(int argc, char** argv)
     }
     const std::string label = argc > 3 ? argv[3] : path;
     const RenderComparison comparison = compareRenders(rendered, other);
+    std::string text;
     for (const std::string& problem : comparison.problems)
-        std::printf("%s: %s\n", label.c_str(), problem.c_str());
-    const bool single = report(label, "single", comparison.single, kSingleTolerance);
-    const bool twin = report(label, "double", comparison.twin, kDoubleTolerance);
+        text += label + ": " + problem + "\n";
+    const bool single = describe(label, "single", comparison.single, kSingleTolerance, text);
+    const bool twin = describe(label, "double", comparison.twin, kDoubleTolerance, text);
+    std::fputs(text.c_str(), stdout);
+    if (argc > 4) {
+        std::FILE* report = std::fopen(argv[4], "w");
+        if (report == nullptr || std::fputs(text.c_str(), report) < 0 || std::fclose(report) != 0) {
+            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[4]);
+            return 1;
+        }
+    }
     return single && twin && comparison.problems.empty() ? 0 : 1;
 }

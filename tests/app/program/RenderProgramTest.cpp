@@ -381,6 +381,17 @@ TEST_P(RenderProgramKit, SingleAndDoublePrecisionAgree)
     EXPECT_LE(worstDecibels, 1.0);
 }
 
+// The default tail ends once the sound has died away: the residue near 1e-15 that resonant filters
+// running on every frame keep going must not stretch a render to its 10 s tail limit. The demo's song
+// is 8.5 s long and its last hit, a crash, dies within a second and a half.
+TEST_P(RenderProgramKit, DefaultTailEndsWhenTheSoundHasDiedAway)
+{
+    ASSERT_EQ(run({"--demo", "--kit", GetParam(), "-q", "-o", out("demo.wav")}).status, 0);
+    const Audio demo = readAudio(out("demo.wav"));
+    EXPECT_GE(demo.frames(), static_cast<std::int64_t>(8.5 * 44100));
+    EXPECT_LE(demo.frames(), static_cast<std::int64_t>(10.0 * 44100));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kits, RenderProgramKit, testing::Values("house", "elektro", "classic"));
 
 // Each note's first sound comes within a frame of its time, later only by the instrument's own

@@ -11,7 +11,7 @@
 namespace korval {
 
 // One precision's state, in the order norm, a1, a2, g, x1, x2, y1, y2, last frequency, last resonance,
-// output.
+// output, coefficient index.
 template <typename T> struct BandPassFilterLane {
     T norm = T(0); // 1 / (1 + alpha)
     T a1 = T(0);   // feedback coefficient of y[n-1]
@@ -23,7 +23,8 @@ template <typename T> struct BandPassFilterLane {
     T y2 = T(0);
     T lastFrequency = T(-1); // raw arguments of the last recomputation; -1 and -1 mean unset
     T lastResonance = T(-1);
-    T output = T(0); // last output, not flushed
+    T output = T(0);                    // last output, not flushed
+    std::int32_t coefficientIndex = -1; // table entry the coefficients were formed from; -1: none
 };
 
 // Constant-peak band-pass: gain 5 * resonance + 1 at the table frequency, Q = (24 * resonance + 1) / 2.
@@ -86,15 +87,32 @@ private:
         state.output = T(0);
         state.lastFrequency = T(-1);
         state.lastResonance = T(-1);
+        state.coefficientIndex = -1;
     }
 
     template <typename T>
     static void recompute(BandPassFilterLane<T>& state, T frequency, T resonance, T invSampleRate,
                           T maxFrequency, const TrigTable& table)
     {
-        if (!rememberArguments(state.lastFrequency, state.lastResonance, frequency, resonance))
-            return;
+        if (!repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
+                              resonance))
+            updateCoefficients(state, frequency, resonance, invSampleRate, maxFrequency, table);
+    }
+
+    // Out of line: it runs only when the arguments change, and keeps the per-sample step small.
+    template <typename T>
+    [[gnu::noinline]] static void updateCoefficients(BandPassFilterLane<T>& state, T frequency, T resonance,
+                                                     T invSampleRate, T maxFrequency, const TrigTable& table)
+    {
+        // A new frequency often falls on the entry of the last one (a sweeping centre stays on one entry
+        // for several frames); with the same resonance the coefficients would come out as they are.
+        const bool sameResonance = state.coefficientIndex >= 0 && resonance == state.lastResonance;
+        state.lastFrequency = frequency;
+        state.lastResonance = resonance;
         const std::int32_t index = limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
+        if (sameResonance && index == state.coefficientIndex)
+            return;
+        state.coefficientIndex = index;
         const BiquadPoles<T> poles = biquadPoles(index, resonance, table);
         state.norm = poles.norm;
         state.a1 = poles.a1;

@@ -11,7 +11,7 @@
 namespace korval {
 
 // One precision's state, in the order norm, a1, a2, b1, b0, x1, x2, y1, y2, last frequency, last
-// resonance, output.
+// resonance, output, coefficient gain, coefficient index.
 template <typename T> struct BiquadFilterLane {
     T norm = T(0); // 1 / (1 + alpha)
     T a1 = T(0);   // feedback coefficient of y[n-1]
@@ -24,7 +24,9 @@ template <typename T> struct BiquadFilterLane {
     T y2 = T(0);
     T lastFrequency = T(-1); // raw arguments of the last recomputation; -1 and -1 mean unset
     T lastResonance = T(-1);
-    T output = T(0); // last output, not flushed
+    T output = T(0);                    // last output, not flushed
+    T coefficientGain = T(0);           // the high-pass gain the coefficients were formed with
+    std::int32_t coefficientIndex = -1; // table entry the coefficients were formed from; -1: none
 };
 
 // Q = (24 * resonance + 1) / 2. The high-pass has gain `gain` at the Nyquist frequency; the low-pass
@@ -101,15 +103,37 @@ private:
         state.output = T(0);
         state.lastFrequency = T(-1);
         state.lastResonance = T(-1);
+        state.coefficientIndex = -1;
     }
 
     template <Response response, typename T>
     static void recompute(BiquadFilterLane<T>& state, T frequency, T resonance, T gain, T invSampleRate,
                           T maxFrequency, const TrigTable& table)
     {
-        if (!rememberArguments(state.lastFrequency, state.lastResonance, frequency, resonance))
-            return;
+        if (!repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
+                              resonance))
+            updateCoefficients<response>(state, frequency, resonance, gain, invSampleRate, maxFrequency,
+                                         table);
+    }
+
+    // Out of line: it runs only when the arguments change, and keeps the per-sample step small.
+    template <Response response, typename T>
+    [[gnu::noinline]] static void updateCoefficients(BiquadFilterLane<T>& state, T frequency, T resonance,
+                                                     T gain, T invSampleRate, T maxFrequency,
+                                                     const TrigTable& table)
+    {
+        // A new frequency often falls on the entry of the last one (a sweep stays on one entry for
+        // several frames, a frequency held at a limit for good); with the same resonance and gain the
+        // coefficients would come out as they are.
+        const bool sameResonanceAndGain =
+            state.coefficientIndex >= 0 && resonance == state.lastResonance && gain == state.coefficientGain;
+        state.lastFrequency = frequency;
+        state.lastResonance = resonance;
         const std::int32_t index = limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
+        if (sameResonanceAndGain && index == state.coefficientIndex)
+            return;
+        state.coefficientIndex = index;
+        state.coefficientGain = gain;
         const BiquadPoles<T> poles = biquadPoles(index, resonance, table);
         state.norm = poles.norm;
         state.a1 = poles.a1;

@@ -11,7 +11,7 @@
 namespace korval {
 
 // One precision's state, in the order norm, a1, a2, g, left x1 x2 y1 y2, right x1 x2 y1 y2, last
-// frequency, last resonance, left output, right output.
+// frequency, last resonance, left output, right output, coefficient index.
 template <typename T> struct StereoBandPassFilterLane {
     T norm = T(0);
     T a1 = T(0);
@@ -29,6 +29,7 @@ template <typename T> struct StereoBandPassFilterLane {
     T lastResonance = T(-1);
     T leftOutput = T(0); // last outputs, not flushed
     T rightOutput = T(0);
+    std::int32_t coefficientIndex = -1; // table entry the coefficients were formed from; -1: none
 };
 
 // Constant-peak band-pass on two channels: gain 5 * resonance + 1 at the table frequency,
@@ -87,14 +88,26 @@ private:
         state.rightOutput = T(0);
         state.lastFrequency = T(-1);
         state.lastResonance = T(-1);
+        state.coefficientIndex = -1;
     }
 
     template <typename T>
     static void recompute(StereoBandPassFilterLane<T>& state, T frequency, T resonance, T invSampleRate,
                           const TrigTable& table)
     {
-        if (!rememberArguments(state.lastFrequency, state.lastResonance, frequency, resonance))
-            return;
+        if (!repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
+                              resonance))
+            updateCoefficients(state, frequency, resonance, invSampleRate, table);
+    }
+
+    // Out of line: it runs only when the arguments change, and keeps the per-sample step small.
+    template <typename T>
+    [[gnu::noinline]] static void updateCoefficients(StereoBandPassFilterLane<T>& state, T frequency,
+                                                     T resonance, T invSampleRate, const TrigTable& table)
+    {
+        const bool sameResonance = state.coefficientIndex >= 0 && resonance == state.lastResonance;
+        state.lastFrequency = frequency;
+        state.lastResonance = resonance;
         // Index N/2 is exactly half the sample rate, so holding the index there limits the centre
         // frequency; the lower hold only keeps the read inside the table. Past N/2 the sine turns
         // negative and the poles leave the unit circle, the further the faster. At N/2 itself the single
@@ -102,6 +115,11 @@ private:
         // outside the unit circle there: growth by a factor e takes over 10^7 steps.
         const auto halfTurn = static_cast<std::int32_t>(table.size() / 2);
         const std::int32_t index = clampIndex(trigTableIndex(frequency, invSampleRate, table), 0, halfTurn);
+        // A new frequency on the entry of the last one, with the same resonance, gives the same
+        // coefficients.
+        if (sameResonance && index == state.coefficientIndex)
+            return;
+        state.coefficientIndex = index;
         const BiquadPoles<T> poles = biquadPoles(index, resonance, table);
         state.norm = poles.norm;
         state.a1 = poles.a1;

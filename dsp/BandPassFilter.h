@@ -27,6 +27,30 @@ template <typename T> struct BandPassFilterLane {
     std::int32_t coefficientIndex = -1; // table entry the coefficients were formed from; -1: none
 };
 
+// The band-pass coefficients of BandPassFilter and StereoBandPassFilter for a table entry that the
+// caller has held inside the table.
+template <typename T> struct BandPassCoefficients {
+    T norm = T(0);
+    T a1 = T(0);
+    T a2 = T(0);
+    T g = T(0);
+};
+
+// Out of line, since it runs only when entry or resonance change, and returning its values, so that a
+// caller's filter state can stay in registers through a run of samples.
+template <typename T>
+[[gnu::noinline]] BandPassCoefficients<T> bandPassCoefficients(std::int32_t index, T resonance,
+                                                               const TrigTable& table)
+{
+    const BiquadPoles<T> poles = biquadPoles(index, resonance, table);
+    BandPassCoefficients<T> coefficients;
+    coefficients.norm = poles.norm;
+    coefficients.a1 = poles.a1;
+    coefficients.a2 = poles.a2;
+    coefficients.g = (T(5) * resonance + T(1)) * poles.alpha * poles.norm;
+    return coefficients;
+}
+
 // Constant-peak band-pass: gain 5 * resonance + 1 at the table frequency, Q = (24 * resonance + 1) / 2.
 // The centre frequency is held inside 100 Hz .. maxFrequency.
 class BandPassFilter {
@@ -34,15 +58,32 @@ public:
     // One sample. Coefficients are recomputed only when frequency or resonance differ from the last
     // recomputation's raw arguments, or after a reset. Callers pass half the sample rate as
     // maxFrequency. Returns the new output, also kept in the output field of that precision.
-    float process(float x, float frequency, float resonance, float invSampleRate, float maxFrequency,
-                  const TrigTable& table)
+    [[gnu::always_inline]] float process(float x, float frequency, float resonance, float invSampleRate,
+                                         float maxFrequency, const TrigTable& table)
     {
         return step(singleLane, x, frequency, resonance, invSampleRate, maxFrequency, table);
     }
-    double processDouble(double x, double frequency, double resonance, double invSampleRate,
-                         double maxFrequency, const TrigTable& table)
+    [[gnu::always_inline]] double processDouble(double x, double frequency, double resonance,
+                                                double invSampleRate, double maxFrequency,
+                                                const TrigTable& table)
     {
         return step(doubleLane, x, frequency, resonance, invSampleRate, maxFrequency, table);
+    }
+
+    // For code written over the sample type that holds frequency and resonance for a stretch of
+    // samples: update() brings the coefficients up to date as a process call with these arguments does
+    // first, and processUpdated() then filters one sample with the coefficients in place. An update
+    // followed by processUpdated() is exactly one process call, and a process call with the same
+    // arguments after it recomputes nothing, so one update serves every sample of the stretch.
+    template <typename T>
+    [[gnu::always_inline]] void update(T frequency, T resonance, T invSampleRate, T maxFrequency,
+                                       const TrigTable& table)
+    {
+        recompute(laneOf<T>(), frequency, resonance, invSampleRate, maxFrequency, table);
+    }
+    template <typename T> [[gnu::always_inline]] T processUpdated(T x)
+    {
+        return filterSample(laneOf<T>(), x);
     }
 
     // Clears history and outputs in both precisions and marks the remembered arguments unset, so the
@@ -73,6 +114,14 @@ public:
     }
 
 private:
+    template <typename T> BandPassFilterLane<T>& laneOf()
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return singleLane;
+        else
+            return doubleLane;
+    }
+
     template <typename T> static void clearLane(BandPassFilterLane<T>& state)
     {
         state.x1 = T(0);
@@ -91,19 +140,12 @@ private:
     }
 
     template <typename T>
-    static void recompute(BandPassFilterLane<T>& state, T frequency, T resonance, T invSampleRate,
-                          T maxFrequency, const TrigTable& table)
+    [[gnu::always_inline]] static void recompute(BandPassFilterLane<T>& state, T frequency, T resonance,
+                                                 T invSampleRate, T maxFrequency, const TrigTable& table)
     {
-        if (!repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
-                              resonance))
-            updateCoefficients(state, frequency, resonance, invSampleRate, maxFrequency, table);
-    }
-
-    // Out of line: it runs only when the arguments change, and keeps the per-sample step small.
-    template <typename T>
-    [[gnu::noinline]] static void updateCoefficients(BandPassFilterLane<T>& state, T frequency, T resonance,
-                                                     T invSampleRate, T maxFrequency, const TrigTable& table)
-    {
+        if (repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
+                             resonance))
+            return;
         // A new frequency often falls on the entry of the last one (a sweeping centre stays on one entry
         // for several frames); with the same resonance the coefficients would come out as they are.
         const bool sameResonance = state.coefficientIndex >= 0 && resonance == state.lastResonance;
@@ -113,18 +155,16 @@ private:
         if (sameResonance && index == state.coefficientIndex)
             return;
         state.coefficientIndex = index;
-        const BiquadPoles<T> poles = biquadPoles(index, resonance, table);
-        state.norm = poles.norm;
-        state.a1 = poles.a1;
-        state.a2 = poles.a2;
-        state.g = (T(5) * resonance + T(1)) * poles.alpha * poles.norm;
+        const BandPassCoefficients<T> coefficients = bandPassCoefficients(index, resonance, table);
+        state.norm = coefficients.norm;
+        state.a1 = coefficients.a1;
+        state.a2 = coefficients.a2;
+        state.g = coefficients.g;
     }
 
-    template <typename T>
-    static T step(BandPassFilterLane<T>& state, T x, T frequency, T resonance, T invSampleRate,
-                  T maxFrequency, const TrigTable& table)
+    // One sample with the coefficients in place.
+    template <typename T> [[gnu::always_inline]] static T filterSample(BandPassFilterLane<T>& state, T x)
     {
-        recompute(state, frequency, resonance, invSampleRate, maxFrequency, table);
         const T y = state.g * x - state.g * state.x2 - state.a1 * state.y1 - state.a2 * state.y2;
         state.x2 = state.x1;
         state.x1 = x;
@@ -132,6 +172,14 @@ private:
         state.output = y;
         state.y1 = flushedFeedback(y);
         return y;
+    }
+
+    template <typename T>
+    [[gnu::always_inline]] static T step(BandPassFilterLane<T>& state, T x, T frequency, T resonance,
+                                         T invSampleRate, T maxFrequency, const TrigTable& table)
+    {
+        recompute(state, frequency, resonance, invSampleRate, maxFrequency, table);
+        return filterSample(state, x);
     }
 
     BandPassFilterLane<float> singleLane;

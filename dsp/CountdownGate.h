@@ -35,8 +35,8 @@ public:
         doubleValue = 0.0;
     }
 
-    void process() { step(); }
-    void processDouble() { step(); }
+    [[gnu::always_inline]] void process() { step(); }
+    [[gnu::always_inline]] void processDouble() { step(); }
 
     // Read the value before stepping. After set() with count n >= 1 the value holds for n - 1 steps and
     // reads 0 from the n-th step on.

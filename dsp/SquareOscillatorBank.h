@@ -18,11 +18,11 @@ public:
 
     // Advances all six squares by one sample; the outputs come from the advanced phases. The engine
     // calls it once per frame with multiplier 1 and its 1 / sampleRate.
-    void process(float multiplier, float invSampleRate)
+    [[gnu::always_inline]] void process(float multiplier, float invSampleRate)
     {
         step(singleLane, kFrequencies, multiplier, invSampleRate);
     }
-    void processDouble(double multiplier, double invSampleRate)
+    [[gnu::always_inline]] void processDouble(double multiplier, double invSampleRate)
     {
         step(doubleLane, kFrequenciesDouble, multiplier, invSampleRate);
     }
@@ -50,8 +50,9 @@ private:
                                                          865.0519031f,  1050.420168f, 583.56676f};
 
     template <typename T>
-    static void step(SquareOscillatorBankLane<T>& state, const T (&frequencies)[kSquareCount], T multiplier,
-                     T invSampleRate)
+    [[gnu::always_inline]] static void step(SquareOscillatorBankLane<T>& state,
+                                            const T (&frequencies)[kSquareCount], T multiplier,
+                                            T invSampleRate)
     {
         const T increment = multiplier * invSampleRate;
         T squares[kSquareCount] = {};

@@ -2,6 +2,7 @@
 // both precisions.
 #pragma once
 
+#include "dsp/BandPassFilter.h"
 #include "dsp/BiquadPoles.h"
 #include "dsp/TrigTable.h"
 
@@ -40,15 +41,30 @@ class StereoBandPassFilter {
 public:
     // One sample per channel, left first. Coefficients are recomputed only when frequency or
     // resonance differ from the last recomputation's raw arguments, or after a reset.
-    void process(float xLeft, float xRight, float frequency, float resonance, float invSampleRate,
-                 const TrigTable& table)
+    [[gnu::always_inline]] void process(float xLeft, float xRight, float frequency, float resonance,
+                                        float invSampleRate, const TrigTable& table)
     {
         step(singleLane, xLeft, xRight, frequency, resonance, invSampleRate, table);
     }
-    void processDouble(double xLeft, double xRight, double frequency, double resonance, double invSampleRate,
-                       const TrigTable& table)
+    [[gnu::always_inline]] void processDouble(double xLeft, double xRight, double frequency, double resonance,
+                                              double invSampleRate, const TrigTable& table)
     {
         step(doubleLane, xLeft, xRight, frequency, resonance, invSampleRate, table);
+    }
+
+    // For code written over the sample type that holds frequency and resonance for a stretch of
+    // samples: update() brings the coefficients up to date as a process call with these arguments does
+    // first, and processUpdated() then filters one sample per channel with the coefficients in place.
+    // An update followed by processUpdated() is exactly one process call, and a process call with the
+    // same arguments after it recomputes nothing, so one update serves every sample of the stretch.
+    template <typename T>
+    [[gnu::always_inline]] void update(T frequency, T resonance, T invSampleRate, const TrigTable& table)
+    {
+        recompute(laneOf<T>(), frequency, resonance, invSampleRate, table);
+    }
+    template <typename T> [[gnu::always_inline]] void processUpdated(T xLeft, T xRight)
+    {
+        filterSamples(laneOf<T>(), xLeft, xRight);
     }
 
     // Clears history and outputs in both precisions and marks the remembered arguments unset, so the
@@ -74,6 +90,14 @@ public:
     }
 
 private:
+    template <typename T> StereoBandPassFilterLane<T>& laneOf()
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return singleLane;
+        else
+            return doubleLane;
+    }
+
     template <typename T> static void resetLane(StereoBandPassFilterLane<T>& state)
     {
         state.leftX1 = T(0);
@@ -92,19 +116,12 @@ private:
     }
 
     template <typename T>
-    static void recompute(StereoBandPassFilterLane<T>& state, T frequency, T resonance, T invSampleRate,
-                          const TrigTable& table)
+    [[gnu::always_inline]] static void recompute(StereoBandPassFilterLane<T>& state, T frequency, T resonance,
+                                                 T invSampleRate, const TrigTable& table)
     {
-        if (!repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
-                              resonance))
-            updateCoefficients(state, frequency, resonance, invSampleRate, table);
-    }
-
-    // Out of line: it runs only when the arguments change, and keeps the per-sample step small.
-    template <typename T>
-    [[gnu::noinline]] static void updateCoefficients(StereoBandPassFilterLane<T>& state, T frequency,
-                                                     T resonance, T invSampleRate, const TrigTable& table)
-    {
+        if (repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
+                             resonance))
+            return;
         const bool sameResonance = state.coefficientIndex >= 0 && resonance == state.lastResonance;
         state.lastFrequency = frequency;
         state.lastResonance = resonance;
@@ -120,15 +137,16 @@ private:
         if (sameResonance && index == state.coefficientIndex)
             return;
         state.coefficientIndex = index;
-        const BiquadPoles<T> poles = biquadPoles(index, resonance, table);
-        state.norm = poles.norm;
-        state.a1 = poles.a1;
-        state.a2 = poles.a2;
-        state.g = (T(5) * resonance + T(1)) * poles.alpha * poles.norm;
+        const BandPassCoefficients<T> coefficients = bandPassCoefficients(index, resonance, table);
+        state.norm = coefficients.norm;
+        state.a1 = coefficients.a1;
+        state.a2 = coefficients.a2;
+        state.g = coefficients.g;
     }
 
     template <typename T>
-    static T channel(const StereoBandPassFilterLane<T>& state, T x, T& x1, T& x2, T& y1, T& y2)
+    [[gnu::always_inline]] static T channel(const StereoBandPassFilterLane<T>& state, T x, T& x1, T& x2,
+                                            T& y1, T& y2)
     {
         const T y = state.g * x - state.g * x2 - state.a1 * y1 - state.a2 * y2;
         x2 = x1;
@@ -139,10 +157,17 @@ private:
     }
 
     template <typename T>
-    static void step(StereoBandPassFilterLane<T>& state, T xLeft, T xRight, T frequency, T resonance,
-                     T invSampleRate, const TrigTable& table)
+    [[gnu::always_inline]] static void step(StereoBandPassFilterLane<T>& state, T xLeft, T xRight,
+                                            T frequency, T resonance, T invSampleRate, const TrigTable& table)
     {
         recompute(state, frequency, resonance, invSampleRate, table);
+        filterSamples(state, xLeft, xRight);
+    }
+
+    // One sample per channel with the coefficients in place, left first.
+    template <typename T>
+    [[gnu::always_inline]] static void filterSamples(StereoBandPassFilterLane<T>& state, T xLeft, T xRight)
+    {
         state.leftOutput = channel(state, xLeft, state.leftX1, state.leftX2, state.leftY1, state.leftY2);
         state.rightOutput =
             channel(state, xRight, state.rightX1, state.rightX2, state.rightY1, state.rightY2);

@@ -41,8 +41,11 @@ public:
     }
 
     // One sample per channel, left first; the outputs are kept in the output fields of that precision.
-    void process(float xLeft, float xRight) { step(singleLane, xLeft, xRight); }
-    void processDouble(double xLeft, double xRight) { step(doubleLane, xLeft, xRight); }
+    [[gnu::always_inline]] void process(float xLeft, float xRight) { step(singleLane, xLeft, xRight); }
+    [[gnu::always_inline]] void processDouble(double xLeft, double xRight)
+    {
+        step(doubleLane, xLeft, xRight);
+    }
 
     // Clears the four history values in both precisions; outputs and coefficients stay.
     void reset()
@@ -83,7 +86,8 @@ private:
         state.rightY1 = T(0);
     }
 
-    template <typename T> static void step(StereoOnePoleHighPassLane<T>& state, T xLeft, T xRight)
+    template <typename T>
+    [[gnu::always_inline]] static void step(StereoOnePoleHighPassLane<T>& state, T xLeft, T xRight)
     {
         const T left = state.g * xLeft - state.g * state.leftX1 + state.a * state.leftY1;
         state.leftX1 = xLeft;

@@ -14,6 +14,7 @@
 #include "dsp/WaveTable.h"
 #include "dsp/WavetableOscillator.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -107,12 +108,19 @@ public:
     // while their envelopes are silent; the Elektro filter runs every frame.
     template <KitModel Kit, typename T> void renderBassDrum(const SharedState& shared, T w, StereoMix<T>& mix)
     {
+        renderBassDrumRun<Kit>(shared, singleFrameInputs(shared, w), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run, adding frame i's sample to left[i] and right[i].
+    template <KitModel Kit, typename T>
+    void renderBassDrumRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
         if constexpr (Kit == KitModel::House)
-            renderHouse(shared, w, mix);
+            renderHouse(shared, in, left, right);
         else if constexpr (Kit == KitModel::Elektro)
-            renderElektro(shared, mix);
+            renderElektro(shared, in, left, right);
         else
-            renderClassic(shared, w, mix);
+            renderClassic(shared, in, left, right);
     }
 
     // Silences every envelope, the pulse and the filter; oscillator phases and the voice index stay.
@@ -134,71 +142,85 @@ private:
     template <typename T>
     static void derive(BassDrumLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
 
-    // Both voices, each gated by its own envelope, then the click, gated by its envelope.
-    template <typename T> void renderHouse(const SharedState& shared, T w, StereoMix<T>& mix)
+    // Both voices, each gated by its own envelope, then the click, gated by its envelope. Once all three
+    // are silent they stay so until the next trigger, which cannot come inside a run.
+    template <typename T>
+    void renderHouse(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        const T click = bassClickEnvelope.output<T>();
-        if (bassVoiceEnvelope[0].amplitude<T>() == T(0) && bassVoiceEnvelope[1].amplitude<T>() == T(0) &&
-            click == T(0))
-            return;
         const BassDrumLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
-        T voiceSum = T(0);
-        for (std::size_t k = 0; k < bassVoiceEnvelope.size(); ++k) {
-            PitchDecayEnvelope& envelope = bassVoiceEnvelope[k];
-            const T a = envelope.amplitude<T>();
-            if (a == T(0))
-                continue;
-            const T frequency = shared.expTable.lookup(envelope.pitch<T>() * lane.sweep) * lane.baseFrequency;
-            const T tone = bassVoiceOscillator[k].step<T>(frequency, values.halfSampleRate);
-            const T velocity =
-                shared.velocityTable.slot(static_cast<std::int32_t>(k)).template lane<T>().velocitySquared;
-            voiceSum += velocity * tone * a;
-            envelope.step<T>();
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T click = bassClickEnvelope.output<T>();
+            if (bassVoiceEnvelope[0].amplitude<T>() == T(0) && bassVoiceEnvelope[1].amplitude<T>() == T(0) &&
+                click == T(0))
+                return;
+            T voiceSum = T(0);
+            for (std::size_t k = 0; k < bassVoiceEnvelope.size(); ++k) {
+                PitchDecayEnvelope& envelope = bassVoiceEnvelope[k];
+                const T a = envelope.amplitude<T>();
+                if (a == T(0))
+                    continue;
+                const T frequency =
+                    shared.expTable.lookup(envelope.pitch<T>() * lane.sweep) * lane.baseFrequency;
+                const T tone = bassVoiceOscillator[k].step<T>(frequency, values.halfSampleRate);
+                const T velocity = shared.velocityTable.slot(static_cast<std::int32_t>(k))
+                                       .template lane<T>()
+                                       .velocitySquared;
+                voiceSum += velocity * tone * a;
+                envelope.step<T>();
+            }
+            T x = voiceSum * lane.levelSquared;
+            if (click != T(0)) {
+                // Linear level and velocity; the noise moves the click by +-6.25 %.
+                x += click * (T(1) + in.noise[i] * T(0.0625)) * lane.clickVelocity * lane.level *
+                     lane.clickLevel;
+                bassClickEnvelope.step<T>();
+            }
+            x = x * T(0.8);
+            addPanned(left[i], right[i], x, lane.gainLeft, lane.gainRight);
         }
-        T x = voiceSum * lane.levelSquared;
-        if (click != T(0)) {
-            // Linear level and velocity; the noise moves the click by +-6.25 %.
-            x += click * (T(1) + w * T(0.0625)) * lane.clickVelocity * lane.level * lane.clickLevel;
-            bassClickEnvelope.step<T>();
-        }
-        x = x * T(0.8);
-        mix.add(x, lane.gainLeft, lane.gainRight);
     }
 
     // Every frame, sounding or not: the pulse strikes the filter, whose cutoff falls from sweepElektro
     // octaves above the base frequency to the filter's lower limit of 100 Hz.
-    template <typename T> void renderElektro(const SharedState& shared, StereoMix<T>& mix)
+    template <typename T>
+    void renderElektro(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
         const BassDrumLane<T>& lane = derived<T>();
-        const T frequency =
-            shared.expTable.lookup(bassSweepEnvelope.output<T>() * lane.sweepElektro) * lane.baseFrequency;
-        T y = lowPass(bassFilter, bassPulse.value<T>(), frequency, lane.resonance, shared.values<T>(),
-                      shared.trigTable);
-        if (y > kElektroLimit<T>)
-            y = kElektroLimit<T>;
-        else if (y < -kElektroLimit<T>)
-            y = -kElektroLimit<T>;
-        const T x = y * lane.levelSquared;
-        stepPulse<T>();
-        bassSweepEnvelope.step<T>();
-        mix.add(x, lane.gainLeft, lane.gainRight);
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T frequency = shared.expTable.lookup(bassSweepEnvelope.output<T>() * lane.sweepElektro) *
+                                lane.baseFrequency;
+            T y = lowPass(bassFilter, bassPulse.value<T>(), frequency, lane.resonance, shared.values<T>(),
+                          shared.trigTable);
+            if (y > kElektroLimit<T>)
+                y = kElektroLimit<T>;
+            else if (y < -kElektroLimit<T>)
+                y = -kElektroLimit<T>;
+            const T x = y * lane.levelSquared;
+            stepPulse<T>();
+            bassSweepEnvelope.step<T>();
+            addPanned(left[i], right[i], x, lane.gainLeft, lane.gainRight);
+        }
     }
 
     // Voice envelope 0 gates the model; its pitch output sweeps the cutoff of the noise filter.
-    template <typename T> void renderClassic(const SharedState& shared, T w, StereoMix<T>& mix)
+    template <typename T>
+    void renderClassic(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
         PitchDecayEnvelope& envelope = bassVoiceEnvelope[0];
-        const T a = envelope.amplitude<T>();
-        if (a == T(0))
-            return;
         const BassDrumLane<T>& lane = derived<T>();
-        const T frequency = shared.expTable.lookup(envelope.pitch<T>() * lane.sweep) * lane.baseFrequency;
-        const T y = lowPass(bassFilter, w, frequency, T(1), shared.values<T>(), shared.trigTable);
         const T velocity = shared.velocityTable.slot(kBassDrumSlot).template lane<T>().velocitySquared;
-        const T x = y * lane.levelSquared * velocity * a;
-        envelope.step<T>();
-        mix.add(x, lane.gainLeft, lane.gainRight);
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T a = envelope.amplitude<T>();
+            if (a == T(0))
+                return;
+            const T frequency = shared.expTable.lookup(envelope.pitch<T>() * lane.sweep) * lane.baseFrequency;
+            const T y =
+                lowPass(bassFilter, in.noise[i], frequency, T(1), shared.values<T>(), shared.trigTable);
+            const T x = y * lane.levelSquared * velocity * a;
+            envelope.step<T>();
+            addPanned(left[i], right[i], x, lane.gainLeft, lane.gainRight);
+        }
     }
 
     template <typename T> void stepPulse()

@@ -11,6 +11,7 @@
 #include "dsp/ThreeBurstEnvelope.h"
 #include "dsp/TwinLanes.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -82,9 +83,14 @@ public:
     // outputs 0) leaves only the filters' decaying remainder.
     template <KitModel Kit, typename T> void renderClap(const SharedState& shared, T n, StereoMix<T>& mix)
     {
+        renderClapRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run, adding frame i's sample to left[i] and right[i].
+    template <KitModel Kit, typename T>
+    void renderClapRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
         auto& envelope = activeBurstEnvelope<Kit>();
-        const T b = envelope.template mainOutput<T>();
-        const T tail = envelope.template tailOutput<T>();
         const ClapLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
         const VelocityLane<T>& velocity = shared.velocityTable.slot(kClapSlot).lane<T>();
@@ -100,13 +106,19 @@ public:
             bodyResonance = lane.classicBodyResonance;
             reverbGain = lane.classicReverbGain;
         }
-        stereoBandPass(clapBodyFilter, n * b * v2, n, bodyFrequency, bodyResonance, values, shared.trigTable);
         const StereoBandPassFilterLane<T>& body = clapBodyFilter.lane<T>();
-        const T tailBand = bandPass(clapTailFilter, v * tail * body.rightOutput, lane.tailFrequency,
-                                    kTailResonance<T>, values, shared.trigTable);
-        const T c = (reverbGain * tailBand + body.leftOutput) * lane.levelGain;
-        envelope.template step<T>();
-        mix.add(c, lane.gainLeft, lane.gainRight);
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T n = in.noise[i];
+            const T b = envelope.template mainOutput<T>();
+            const T tail = envelope.template tailOutput<T>();
+            stereoBandPass(clapBodyFilter, n * b * v2, n, bodyFrequency, bodyResonance, values,
+                           shared.trigTable);
+            const T tailBand = bandPass(clapTailFilter, v * tail * body.rightOutput, lane.tailFrequency,
+                                        kTailResonance<T>, values, shared.trigTable);
+            const T c = (reverbGain * tailBand + body.leftOutput) * lane.levelGain;
+            envelope.template step<T>();
+            addPanned(left[i], right[i], c, lane.gainLeft, lane.gainRight);
+        }
     }
 
     // Both burst envelopes idle with outputs 0; both filters cleared, recomputing at their next step.

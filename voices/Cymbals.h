@@ -13,6 +13,7 @@
 #include "dsp/SamplePlayer.h"
 #include "dsp/TwinLanes.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -108,62 +109,86 @@ public:
     // to mix.
     template <KitModel Kit, typename T> void renderCrash(const SharedState& shared, T n, StereoMix<T>& mix)
     {
+        renderCrashRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent
+    // envelope stays so until the next trigger, which cannot come inside a run.
+    template <KitModel Kit, typename T>
+    void renderCrashRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
         const CrashLane<T>& lane = crashValues<T>();
         const T velocity = shared.velocityTable.slot(kCrashSlot).template lane<T>().velocitySquared;
         if constexpr (Kit == KitModel::House) {
-            const T c = crashPlayer.step<T>(lane.rateFactor) * lane.levelGain * velocity;
-            mix.add(c, lane.gainLeft, lane.gainRight);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                const T c = crashPlayer.step<T>(lane.rateFactor) * lane.levelGain * velocity;
+                addPanned(left[i], right[i], c, lane.gainLeft, lane.gainRight);
+            }
         } else {
-            const T a = crashEnvelope.amplitude<T>();
-            if (a == T(0))
-                return;
-            const T p = crashEnvelope.pitch<T>();
-            const T e = crashLowEnvelope.output<T>();
-            const T x = source<Kit>(shared, n);
             const EngineValues<T>& values = shared.values<T>();
             // The Classic noise bands ring far more than the Elektro square-mix bands.
             const T midResonance = Kit == KitModel::Elektro ? T(0.024) : T(0.35);
             const T highResonance = Kit == KitModel::Elektro ? T(0.025) : T(0.4);
-            const T low = bandPass(crashLowFilter, x * e, T(250), T(0.1), values, shared.trigTable);
-            const T mid =
-                bandPass(crashMidFilter, x, lane.midFrequency, midResonance, values, shared.trigTable);
-            const T high =
-                bandPass(crashHighFilter, x, lane.highFrequency, highResonance, values, shared.trigTable);
-            const T c = (high * p + mid * a + low) * T(0.25) * lane.levelGain * velocity;
-            crashLowEnvelope.step<T>();
-            crashEnvelope.step<T>();
-            mix.add(c, lane.gainLeft, lane.gainRight);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                const T a = crashEnvelope.amplitude<T>();
+                if (a == T(0))
+                    return;
+                const T p = crashEnvelope.pitch<T>();
+                const T e = crashLowEnvelope.output<T>();
+                const T x = source<Kit>(in, i);
+                const T low = bandPass(crashLowFilter, x * e, T(250), T(0.1), values, shared.trigTable);
+                const T mid =
+                    bandPass(crashMidFilter, x, lane.midFrequency, midResonance, values, shared.trigTable);
+                const T high =
+                    bandPass(crashHighFilter, x, lane.highFrequency, highResonance, values, shared.trigTable);
+                const T c = (high * p + mid * a + low) * T(0.25) * lane.levelGain * velocity;
+                crashLowEnvelope.step<T>();
+                crashEnvelope.step<T>();
+                addPanned(left[i], right[i], c, lane.gainLeft, lane.gainRight);
+            }
         }
     }
 
     // One frame of the ride, gated in the Elektro and Classic kits like the crash.
     template <KitModel Kit, typename T> void renderRide(const SharedState& shared, T n, StereoMix<T>& mix)
     {
+        renderRideRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run.
+    template <KitModel Kit, typename T>
+    void renderRideRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
         const RideLane<T>& lane = rideValues<T>();
         const T velocity = shared.velocityTable.slot(kRideSlot).template lane<T>().velocitySquared;
         if constexpr (Kit == KitModel::House) {
-            const T r = ridePlayer.step<T>(lane.rateFactor) * lane.levelGain * velocity;
-            mix.add(r, lane.gainLeft, lane.gainRight);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                const T r = ridePlayer.step<T>(lane.rateFactor) * lane.levelGain * velocity;
+                addPanned(left[i], right[i], r, lane.gainLeft, lane.gainRight);
+            }
         } else {
-            const T a = rideEnvelope.amplitude<T>();
-            if (a == T(0))
-                return;
-            const T p = rideEnvelope.pitch<T>();
-            const T e = rideTopEnvelope.output<T>();
-            const T x = source<Kit>(shared, n);
             const EngineValues<T>& values = shared.values<T>();
             const T lowFrequency =
                 Kit == KitModel::Elektro ? lane.elektroLowFrequency : lane.classicLowFrequency;
-            const T top = bandPass(rideTopFilter, x, lane.topFrequency, T(0.25), values, shared.trigTable);
-            // The centre glides from twice the sweep frequency down to it during the first stage; the
-            // filter holds it at half the sample rate while it lies above.
-            const T sweepCentre = lane.sweepFrequency * shared.expTable.lookup(p);
-            const T sweep = bandPass(rideSweepFilter, x, sweepCentre, T(0.02), values, shared.trigTable);
-            const T low = bandPass(rideLowFilter, x, lowFrequency, T(0.025), values, shared.trigTable);
-            const T r = (top * e + sweep * p * T(0.5) + low * a * T(0.1)) * lane.levelGain * velocity;
-            rideTopEnvelope.step<T>();
-            rideEnvelope.step<T>();
-            mix.add(r, lane.gainLeft, lane.gainRight);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                const T a = rideEnvelope.amplitude<T>();
+                if (a == T(0))
+                    return;
+                const T p = rideEnvelope.pitch<T>();
+                const T e = rideTopEnvelope.output<T>();
+                const T x = source<Kit>(in, i);
+                const T top =
+                    bandPass(rideTopFilter, x, lane.topFrequency, T(0.25), values, shared.trigTable);
+                // The centre glides from twice the sweep frequency down to it during the first stage; the
+                // filter holds it at half the sample rate while it lies above.
+                const T sweepCentre = lane.sweepFrequency * shared.expTable.lookup(p);
+                const T sweep = bandPass(rideSweepFilter, x, sweepCentre, T(0.02), values, shared.trigTable);
+                const T low = bandPass(rideLowFilter, x, lowFrequency, T(0.025), values, shared.trigTable);
+                const T r = (top * e + sweep * p * T(0.5) + low * a * T(0.1)) * lane.levelGain * velocity;
+                rideTopEnvelope.step<T>();
+                rideEnvelope.step<T>();
+                addPanned(left[i], right[i], r, lane.gainLeft, lane.gainRight);
+            }
         }
     }
 
@@ -203,12 +228,12 @@ public:
 private:
     // The synthesised cymbals' common source: the six-square mix in the Elektro kit (stepped by the
     // engine before any instrument), the frame's noise value in the Classic kit.
-    template <KitModel Kit, typename T> static T source(const SharedState& shared, T n)
+    template <KitModel Kit, typename T> static T source(const RunInputs<T>& in, std::int32_t i)
     {
         if constexpr (Kit == KitModel::Elektro)
-            return shared.squareBank.lane<T>().sumOutput;
+            return in.squareSum[i];
         else
-            return n;
+            return in.noise[i];
     }
 
     template <typename T>

@@ -11,6 +11,7 @@
 #include "dsp/SampleData.h"
 #include "dsp/TwinLanes.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/RecordingSet.h"
 #include "voices/SharedState.h"
@@ -90,29 +91,42 @@ public:
     // nothing runs while the envelope is at 0; otherwise the panned sample is added to mix.
     template <KitModel Kit, typename T> void renderHats(const SharedState& shared, T n, StereoMix<T>& mix)
     {
+        renderHatsRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent
+    // envelope stays so until the next trigger, which cannot come inside a run.
+    template <KitModel Kit, typename T>
+    void renderHatsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
         const HiHatsLane<T>& lane = derived<T>();
         const T velocity = shared.velocityTable.slot(kHiHatSlot).template lane<T>().velocitySquared;
         if constexpr (Kit == KitModel::House) {
-            const T p = hatPlayer.step<T>(lane.rateFactor);
-            const T h = p * lane.levelGain * velocity;
-            mix.add(h, lane.gainLeft, lane.gainRight);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                const T p = hatPlayer.step<T>(lane.rateFactor);
+                const T h = p * lane.levelGain * velocity;
+                addPanned(left[i], right[i], h, lane.gainLeft, lane.gainRight);
+            }
         } else {
-            const T e = hatEnvelope.output<T>();
-            if (e == T(0))
-                return;
-            T x = n;
             T resonance = T(0.1);
             T levelGain = lane.classicLevelGain;
             if constexpr (Kit == KitModel::Elektro) {
-                x = shared.squareBank.lane<T>().sumOutput;
                 resonance = T(0.09);
                 levelGain = lane.levelGain;
             }
-            const T y =
-                bandPass(hatFilter, x, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
-            const T h = y * levelGain * velocity * e;
-            hatEnvelope.step<T>();
-            mix.add(h, lane.gainLeft, lane.gainRight);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                const T e = hatEnvelope.output<T>();
+                if (e == T(0))
+                    return;
+                T x = in.noise[i];
+                if constexpr (Kit == KitModel::Elektro)
+                    x = in.squareSum[i];
+                const T y = bandPass(hatFilter, x, lane.filterFrequency, resonance, shared.values<T>(),
+                                     shared.trigTable);
+                const T h = y * levelGain * velocity * e;
+                hatEnvelope.step<T>();
+                addPanned(left[i], right[i], h, lane.gainLeft, lane.gainRight);
+            }
         }
     }
 

@@ -17,6 +17,7 @@
 #include "dsp/WaveTable.h"
 #include "dsp/WavetableOscillator.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -85,12 +86,20 @@ public:
     // envelope is silent.
     template <KitModel Kit, typename T> void renderSnare(const SharedState& shared, T w, StereoMix<T>& mix)
     {
+        renderSnareRun<Kit>(shared, singleFrameInputs(shared, w), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run, adding frame i's sample to left[i] and right[i]. A gating
+    // envelope that has fallen silent stays so until the next trigger, which cannot come inside a run.
+    template <KitModel Kit, typename T>
+    void renderSnareRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
         if constexpr (Kit == KitModel::House)
-            renderHouse(shared, w, mix);
+            renderHouse(shared, in, left, right);
         else if constexpr (Kit == KitModel::Elektro)
-            renderElektro(shared, w, mix);
+            renderElektro(shared, in, left, right);
         else
-            renderClassic(shared, w, mix);
+            renderClassic(shared, in, left, right);
     }
 
     // Silences every envelope and clears every filter; the oscillator phase stays.
@@ -107,62 +116,74 @@ private:
 
     // Gated by the amplitude of snareEnvelope; the tone sounds only during the sweep, while the snap
     // holds through the sweep and then decays.
-    template <typename T> void renderHouse(const SharedState& shared, T w, StereoMix<T>& mix)
+    template <typename T>
+    void renderHouse(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        const T a = snareEnvelope.amplitude<T>();
-        if (a == T(0))
-            return;
         const SnareDrumLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
-        const T p = snareEnvelope.pitch<T>();
-        const T tone = snareOscillator.step<T>(shared.expTable.lookup(p * T(0.05)) * lane.houseToneFrequency,
-                                               values.halfSampleRate);
-        const T low =
-            lowPass(snareNoiseLowPass, w, lane.houseNoiseFrequency, T(0.025), values, shared.trigTable);
-        const T high = highPass(snareNoiseHighPass, low, lane.houseNoiseFrequency, T(0.025), T(1), values,
-                                shared.trigTable);
-        const T x = (high * lane.snap * a + tone * p * T(0.25)) * lane.levelHouse;
-        snareEnvelope.step<T>();
-        mix.add(x, lane.gainLeft, lane.gainRight);
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T a = snareEnvelope.amplitude<T>();
+            if (a == T(0))
+                return;
+            const T p = snareEnvelope.pitch<T>();
+            const T tone = snareOscillator.step<T>(
+                shared.expTable.lookup(p * T(0.05)) * lane.houseToneFrequency, values.halfSampleRate);
+            const T low = lowPass(snareNoiseLowPass, in.noise[i], lane.houseNoiseFrequency, T(0.025), values,
+                                  shared.trigTable);
+            const T high = highPass(snareNoiseHighPass, low, lane.houseNoiseFrequency, T(0.025), T(1), values,
+                                    shared.trigTable);
+            const T x = (high * lane.snap * a + tone * p * T(0.25)) * lane.levelHouse;
+            snareEnvelope.step<T>();
+            addPanned(left[i], right[i], x, lane.gainLeft, lane.gainRight);
+        }
     }
 
     // Gated by the amplitude of snareEnvelope; the tone (oscillator plus low-passed noise) fades with
     // the sweep, which adds up to 1 Hz to the oscillator.
-    template <typename T> void renderElektro(const SharedState& shared, T w, StereoMix<T>& mix)
+    template <typename T>
+    void renderElektro(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        const T a = snareEnvelope.amplitude<T>();
-        if (a == T(0))
-            return;
         const SnareDrumLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
-        const T p = snareEnvelope.pitch<T>();
-        const T tone = snareOscillator.step<T>(lane.toneFrequency + p, values.halfSampleRate);
-        const T low = lowPass(snareNoiseLowPass, w, T(15000), T(0), values, shared.trigTable);
-        const T high = highPass(snareNoiseHighPass, low, T(7500), T(0), T(1), values, shared.trigTable);
-        const T x = (high * lane.snap * a + (tone + low) * p * T(0.5)) * lane.levelElektro;
-        snareEnvelope.step<T>();
-        mix.add(x, lane.gainLeft, lane.gainRight);
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T a = snareEnvelope.amplitude<T>();
+            if (a == T(0))
+                return;
+            const T p = snareEnvelope.pitch<T>();
+            const T tone = snareOscillator.step<T>(lane.toneFrequency + p, values.halfSampleRate);
+            const T low = lowPass(snareNoiseLowPass, in.noise[i], T(15000), T(0), values, shared.trigTable);
+            const T high = highPass(snareNoiseHighPass, low, T(7500), T(0), T(1), values, shared.trigTable);
+            const T x = (high * lane.snap * a + (tone + low) * p * T(0.5)) * lane.levelElektro;
+            snareEnvelope.step<T>();
+            addPanned(left[i], right[i], x, lane.gainLeft, lane.gainRight);
+        }
     }
 
     // Gated by snareNoiseEnvelope; the tone's linear decay (0.1 .. 0.2) always ends before the snap's
     // (0.125 .. 0.35), so the snap envelope decides when the model stops.
-    template <typename T> void renderClassic(const SharedState& shared, T w, StereoMix<T>& mix)
+    template <typename T>
+    void renderClassic(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        const T e = snareNoiseEnvelope.output<T>();
-        if (e == T(0))
-            return;
         const SnareDrumLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
-        const T l = snareToneDecay.value<T>();
-        const T tone = lowPass(snareToneFilter, w, shared.expTable.lookup(l * T(0.025)) * lane.toneFrequency,
-                               T(0.8), values, shared.trigTable);
-        const T low = lowPass(snareNoiseLowPass, w, T(15000), T(0.012), values, shared.trigTable);
-        const T high = highPass(snareNoiseHighPass, low, T(5000), T(0.012), T(1), values, shared.trigTable);
         const T velocity = shared.velocityTable.slot(kSnareSlot).lane<T>().velocitySquared;
-        const T x = (high * lane.snap * e + tone * l) * lane.levelClassic * velocity;
-        snareToneDecay.step<T>();
-        snareNoiseEnvelope.step<T>();
-        mix.add(x, lane.gainLeft, lane.gainRight);
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T e = snareNoiseEnvelope.output<T>();
+            if (e == T(0))
+                return;
+            const T w = in.noise[i];
+            const T l = snareToneDecay.value<T>();
+            const T tone =
+                lowPass(snareToneFilter, w, shared.expTable.lookup(l * T(0.025)) * lane.toneFrequency, T(0.8),
+                        values, shared.trigTable);
+            const T low = lowPass(snareNoiseLowPass, w, T(15000), T(0.012), values, shared.trigTable);
+            const T high =
+                highPass(snareNoiseHighPass, low, T(5000), T(0.012), T(1), values, shared.trigTable);
+            const T x = (high * lane.snap * e + tone * l) * lane.levelClassic * velocity;
+            snareToneDecay.step<T>();
+            snareNoiseEnvelope.step<T>();
+            addPanned(left[i], right[i], x, lane.gainLeft, lane.gainRight);
+        }
     }
 
     PitchDecayEnvelope snareEnvelope; // House, Elektro

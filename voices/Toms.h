@@ -16,6 +16,7 @@
 #include "dsp/WaveTable.h"
 #include "dsp/WavetableOscillator.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -94,13 +95,21 @@ public:
     // run every frame.
     template <KitModel Kit, typename T> void renderToms(const SharedState& shared, T w, StereoMix<T>& mix)
     {
+        renderTomsRun<Kit>(shared, singleFrameInputs(shared, w), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run: each frame's sums get the low, then the mid, then the high tom.
+    // The toms are independent, so each runs through the whole run in turn.
+    template <KitModel Kit, typename T>
+    void renderTomsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
         for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
             if constexpr (Kit == KitModel::House)
-                renderHouse(shared, t, w, mix);
+                renderHouse(shared, t, in, left, right);
             else if constexpr (Kit == KitModel::Elektro)
-                renderElektro(shared, t, mix);
+                renderElektro(shared, t, in, left, right);
             else
-                renderClassic(shared, t, mix);
+                renderClassic(shared, t, in, left, right);
         }
     }
 
@@ -120,61 +129,80 @@ private:
 
     // Gated by the amplitude of tomEnvelope[t]: the pitch glides from half an octave above the House
     // frequency down to it during the sweep, fading the overtone and the noise with it.
-    template <typename T> void renderHouse(const SharedState& shared, std::size_t t, T w, StereoMix<T>& mix)
+    template <typename T>
+    void renderHouse(const SharedState& shared, std::size_t t, const RunInputs<T>& in, T* left, T* right)
     {
         PitchDecayEnvelope& envelope = tomEnvelope[t];
-        const T a = envelope.amplitude<T>();
-        if (a == T(0))
-            return;
         const TomsLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
-        const T p = envelope.pitch<T>();
-        const T glide = shared.expTable.lookup(p * T(0.5));
-        const T fundamental = tomOscillator[t].step<T>(glide * lane.houseFrequency[t], values.halfSampleRate);
-        const T overtone = tomOvertoneOscillator[t].step<T>(
-            lane.overtoneRatio * lane.houseFrequency[t] * glide, values.halfSampleRate);
-        const T noise = lowPass(tomFilter[t], w, T(1000), T(0.1), values, shared.trigTable);
-        T s = (noise * T(0.5) + overtone) * p + fundamental;
-        // Loud noise peaks are clipped while the glide is on.
-        if (s > T(1))
-            s = T(1);
-        else if (s < T(-1))
-            s = T(-1);
-        const T x = s * (lane.levelHouse[t] * a);
-        envelope.step<T>();
-        mix.add(x, lane.gainLeft[t], lane.gainRight[t]);
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T a = envelope.amplitude<T>();
+            if (a == T(0))
+                return;
+            const T p = envelope.pitch<T>();
+            const T glide = shared.expTable.lookup(p * T(0.5));
+            const T fundamental =
+                tomOscillator[t].step<T>(glide * lane.houseFrequency[t], values.halfSampleRate);
+            const T overtone = tomOvertoneOscillator[t].step<T>(
+                lane.overtoneRatio * lane.houseFrequency[t] * glide, values.halfSampleRate);
+            const T noise = lowPass(tomFilter[t], in.noise[i], T(1000), T(0.1), values, shared.trigTable);
+            T s = (noise * T(0.5) + overtone) * p + fundamental;
+            // Loud noise peaks are clipped while the glide is on.
+            if (s > T(1))
+                s = T(1);
+            else if (s < T(-1))
+                s = T(-1);
+            const T x = s * (lane.levelHouse[t] * a);
+            envelope.step<T>();
+            addPanned(left[i], right[i], x, lane.gainLeft[t], lane.gainRight[t]);
+        }
     }
 
     // Every frame, sounding or not: the pulse strikes a low-pass at the tom's pitch, resonance 2.
-    template <typename T> void renderElektro(const SharedState& shared, std::size_t t, StereoMix<T>& mix)
+    template <typename T>
+    void renderElektro(const SharedState& shared, std::size_t t, const RunInputs<T>& in, T* left, T* right)
     {
         const TomsLane<T>& lane = derived<T>();
-        const T y = lowPass(tomFilter[t], tomPulse[t].value<T>(), lane.frequency[t], T(2), shared.values<T>(),
-                            shared.trigTable);
-        const T x = y * lane.level[t];
-        if constexpr (std::is_same_v<T, float>)
-            tomPulse[t].process();
-        else
-            tomPulse[t].processDouble();
-        mix.add(x, lane.gainLeft[t], lane.gainRight[t]);
+        const T level = lane.level[t];
+        const T gainLeft = lane.gainLeft[t];
+        const T gainRight = lane.gainRight[t];
+        // Working copies, so the filter and the pulse stay in registers through the run.
+        BiquadFilter filter = tomFilter[t];
+        CountdownGate pulse = tomPulse[t];
+        // Frequency and resonance hold for the whole run: one update serves every frame.
+        updateLowPass(filter, lane.frequency[t], T(2), shared.values<T>(), shared.trigTable);
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T y = filter.processUpdated(pulse.value<T>());
+            const T x = y * level;
+            if constexpr (std::is_same_v<T, float>)
+                pulse.process();
+            else
+                pulse.processDouble();
+            addPanned(left[i], right[i], x, gainLeft, gainRight);
+        }
+        tomFilter[t] = filter;
+        tomPulse[t] = pulse;
     }
 
     // Gated by tomDecayEnvelope[t]: the hit starts 0.275 octave sharp, a quarter octave from the bend
     // envelope (gone after 10 ms) and 0.025 octave that follows the amplitude down.
-    template <typename T> void renderClassic(const SharedState& shared, std::size_t t, StereoMix<T>& mix)
+    template <typename T>
+    void renderClassic(const SharedState& shared, std::size_t t, const RunInputs<T>& in, T* left, T* right)
     {
-        const T e = tomDecayEnvelope[t].output<T>();
-        if (e == T(0))
-            return;
         const TomsLane<T>& lane = derived<T>();
-        const T b = tomBendEnvelope[t].output<T>();
-        const T frequency = shared.expTable.lookup(b * T(0.25) + e * T(0.025)) * lane.frequency[t];
-        const T fundamental = tomOscillator[t].step<T>(frequency, shared.values<T>().halfSampleRate);
         const T velocity = shared.velocityTable.slot(kSlots[t]).lane<T>().velocitySquared;
-        const T x = fundamental * lane.decayGain[t] * lane.level[t] * velocity * e;
-        tomDecayEnvelope[t].step<T>();
-        tomBendEnvelope[t].step<T>();
-        mix.add(x, lane.gainLeft[t], lane.gainRight[t]);
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T e = tomDecayEnvelope[t].output<T>();
+            if (e == T(0))
+                return;
+            const T b = tomBendEnvelope[t].output<T>();
+            const T frequency = shared.expTable.lookup(b * T(0.25) + e * T(0.025)) * lane.frequency[t];
+            const T fundamental = tomOscillator[t].step<T>(frequency, shared.values<T>().halfSampleRate);
+            const T x = fundamental * lane.decayGain[t] * lane.level[t] * velocity * e;
+            tomDecayEnvelope[t].step<T>();
+            tomBendEnvelope[t].step<T>();
+            addPanned(left[i], right[i], x, lane.gainLeft[t], lane.gainRight[t]);
+        }
     }
 
     std::array<PitchDecayEnvelope, kTomCount> tomEnvelope{};            // House

@@ -102,6 +102,14 @@ public:
     float output() const { return singleLane.output; }
     double outputDouble() const { return doubleLane.output; }
 
+    // True when the history of precision T is all zero. A zero input then gives a zero output and
+    // leaves the history so (up to the sign of a zero, which no later value depends on).
+    template <typename T> bool atRest() const
+    {
+        const BiquadFilterLane<T>& state = lane<T>();
+        return state.x1 == T(0) && state.x2 == T(0) && state.y1 == T(0) && state.y2 == T(0);
+    }
+
     // Read access to one precision's state, for code templated on the sample type.
     template <typename T> const BiquadFilterLane<T>& lane() const
     {

@@ -13,14 +13,17 @@ namespace korval {
 // The table entry of a frequency's angle: N * (frequency * invSampleRate) table steps, taken to an
 // index by the float-to-index rule (floor, except at exact odd integers), with no interpolation. In
 // single precision both products are rounded to single. The result is not yet held inside any range.
-template <typename T> std::int32_t trigTableIndex(T frequency, T invSampleRate, const TrigTable& table)
+template <typename T>
+[[gnu::always_inline]] inline std::int32_t trigTableIndex(T frequency, T invSampleRate,
+                                                          const TrigTable& table)
 {
     const T position = static_cast<T>(table.size()) * (frequency * invSampleRate);
     return indexOf(position);
 }
 
 // Holds an index inside lowest..highest.
-inline std::int32_t clampIndex(std::int32_t index, std::int32_t lowest, std::int32_t highest)
+[[gnu::always_inline]] inline std::int32_t clampIndex(std::int32_t index, std::int32_t lowest,
+                                                      std::int32_t highest)
 {
     return index < lowest ? lowest : (index > highest ? highest : index);
 }
@@ -33,8 +36,8 @@ inline std::int32_t clampIndex(std::int32_t index, std::int32_t lowest, std::int
 // True when a call has nothing to recompute: coefficients are in place and the call repeats the
 // remembered arguments exactly (a NaN never repeats).
 template <typename T>
-bool repeatsArguments(std::int32_t coefficientIndex, T lastFrequency, T lastResonance, T frequency,
-                      T resonance)
+[[gnu::always_inline]] inline bool repeatsArguments(std::int32_t coefficientIndex, T lastFrequency,
+                                                    T lastResonance, T frequency, T resonance)
 {
     return coefficientIndex >= 0 && frequency == lastFrequency && resonance == lastResonance;
 }
@@ -43,7 +46,8 @@ bool repeatsArguments(std::int32_t coefficientIndex, T lastFrequency, T lastReso
 // the sample rate, which keeps the index inside 0..N/2). The index is also held inside the table, so a
 // maxFrequency above the sample rate cannot read past it.
 template <typename T>
-std::int32_t limitedTrigTableIndex(T frequency, T invSampleRate, T maxFrequency, const TrigTable& table)
+[[gnu::always_inline]] inline std::int32_t limitedTrigTableIndex(T frequency, T invSampleRate, T maxFrequency,
+                                                                 const TrigTable& table)
 {
     T limited = frequency;
     if (limited < T(100))

@@ -104,6 +104,9 @@ public:
     template <typename T> T mainOutput() const { return laneOf<T>().mainOutput; }
     template <typename T> T tailOutput() const { return laneOf<T>().tailOutput; }
     std::int32_t stage() const { return state; }
+    // True in either idle state, where a step changes nothing. The outputs of the lane that did not
+    // take the last step may still hold earlier values.
+    bool idle() const { return state > kTail; }
 
 private:
     static constexpr double kBurstJitter = 0.001;

@@ -1,6 +1,9 @@
 // Six free-running square waves at fixed, unrelated frequencies: an inharmonic source with two mixes.
 #pragma once
 
+#include "dsp/TwinLanes.h"
+
+#include <cstdint>
 #include <type_traits>
 
 namespace korval {
@@ -27,6 +30,23 @@ public:
         step(doubleLane, kFrequenciesDouble, multiplier, invSampleRate);
     }
 
+    // count steps of precision T with the same multiplier, keeping each step's two mixes in sum[i] and
+    // pair[i]: exactly count process calls, with the per-step products formed once.
+    template <typename T> void processRun(T multiplier, T invSampleRate, T* sum, T* pair, std::int32_t count)
+    {
+        SquareOscillatorBankLane<T> state = laneFor<T>(singleLane, doubleLane);
+        const T increment = multiplier * invSampleRate;
+        T advance[kSquareCount] = {};
+        for (int n = 0; n < kSquareCount; ++n)
+            advance[n] = frequenciesOf<T>()[n] * increment;
+        for (std::int32_t i = 0; i < count; ++i) {
+            advancePhases(state, advance);
+            sum[i] = state.sumOutput;
+            pair[i] = state.pairOutput;
+        }
+        laneFor<T>(singleLane, doubleLane) = state;
+    }
+
     float sumOutput() const { return singleLane.sumOutput; }
     float pairOutput() const { return singleLane.pairOutput; }
     double sumOutputDouble() const { return doubleLane.sumOutput; }
@@ -49,23 +69,44 @@ private:
     static constexpr float kFrequencies[kSquareCount] = {540.54054054f, 800.0f,       148.5442662f,
                                                          865.0519031f,  1050.420168f, 583.56676f};
 
+    template <typename T> static const T (&frequenciesOf())[kSquareCount]
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return kFrequencies;
+        else
+            return kFrequenciesDouble;
+    }
+
     template <typename T>
     [[gnu::always_inline]] static void step(SquareOscillatorBankLane<T>& state,
                                             const T (&frequencies)[kSquareCount], T multiplier,
                                             T invSampleRate)
     {
         const T increment = multiplier * invSampleRate;
+        T advance[kSquareCount] = {};
+        for (int n = 0; n < kSquareCount; ++n)
+            advance[n] = frequencies[n] * increment;
+        advancePhases(state, advance);
+    }
+
+    // One step: each phase advances by its frequency times the increment, as one addition. Written
+    // without branches and unrolled, so the six squares go through the vector unit side by side.
+    template <typename T>
+    [[gnu::always_inline]] static void advancePhases(SquareOscillatorBankLane<T>& state,
+                                                     const T (&advance)[kSquareCount])
+    {
         T squares[kSquareCount] = {};
+#pragma GCC unroll 6
         for (int n = 0; n < kSquareCount; ++n) {
-            T phase = state.phases[n] + frequencies[n] * increment;
-            if (phase >= T(1))
-                phase -= T(1);
+            const T moved = state.phases[n] + advance[n];
+            const T phase = moved >= T(1) ? moved - T(1) : moved;
             state.phases[n] = phase;
             // High for the first half cycle; exactly half a cycle is already low.
             squares[n] = phase < T(0.5) ? T(0.5) : T(-0.5);
         }
         state.pairOutput = squares[0] + squares[1];
         T sum = squares[0];
+#pragma GCC unroll 6
         for (int n = 1; n < kSquareCount; ++n)
             sum += squares[n];
         state.sumOutput = T(0.4) * sum;

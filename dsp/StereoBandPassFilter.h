@@ -67,6 +67,23 @@ public:
         filterSamples(laneOf<T>(), xLeft, xRight);
     }
 
+    // True when the left history of precision T is all zero: a zero left input then gives a zero left
+    // output and leaves that history so (up to the sign of a zero, which no later value depends on).
+    template <typename T> bool leftAtRest() const
+    {
+        const StereoBandPassFilterLane<T>& state = lane<T>();
+        return state.leftX1 == T(0) && state.leftX2 == T(0) && state.leftY1 == T(0) && state.leftY2 == T(0);
+    }
+
+    // processUpdated(0, xRight) for a left channel at rest: only the right channel is computed; the
+    // left history stays as it is and the left output keeps its last value.
+    template <typename T> [[gnu::always_inline]] void processUpdatedRight(T xRight)
+    {
+        StereoBandPassFilterLane<T>& state = laneOf<T>();
+        state.rightOutput =
+            channel(state, xRight, state.rightX1, state.rightX2, state.rightY1, state.rightY2);
+    }
+
     // Clears history and outputs in both precisions and marks the remembered arguments unset, so the
     // next call recomputes whatever its arguments. Coefficients stay.
     void reset()

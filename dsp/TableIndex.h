@@ -11,7 +11,7 @@ namespace korval {
 // host's floating-point environment cannot change it, and which costs no library call. NaN gives 0 and
 // values beyond +-2^30 are held there, so the result is always defined; callers that index arrays still
 // clamp it into their own range.
-template <typename T> inline std::int32_t indexOf(T x)
+template <typename T> [[gnu::always_inline]] inline std::int32_t indexOf(T x)
 {
     constexpr T kLimit = T(1073741824.0);
     if (!(x == x))

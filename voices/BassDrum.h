@@ -113,7 +113,8 @@ public:
 
     // The same for every frame of a run, adding frame i's sample to left[i] and right[i].
     template <KitModel Kit, typename T>
-    void renderBassDrumRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    [[gnu::noinline]] void renderBassDrumRun(const SharedState& shared, const RunInputs<T>& in, T* left,
+                                             T* right)
     {
         if constexpr (Kit == KitModel::House)
             renderHouse(shared, in, left, right);
@@ -182,45 +183,93 @@ private:
     }
 
     // Every frame, sounding or not: the pulse strikes the filter, whose cutoff falls from sweepElektro
-    // octaves above the base frequency to the filter's lower limit of 100 Hz.
+    // octaves above the base frequency to the filter's lower limit of 100 Hz. A run with the pulse and
+    // the sweep over and the filter at rest adds zeros and leaves everything as it is, so it is skipped.
     template <typename T>
     void renderElektro(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
+        if (bassPulse.remaining() == 0 && bassPulse.value<T>() == T(0) &&
+            bassSweepEnvelope.stage() == DecayEnvelope::kIdle && bassFilter.atRest<T>())
+            return;
         const BassDrumLane<T>& lane = derived<T>();
+        const EngineValues<T>& values = shared.values<T>();
+        const T sweep = lane.sweepElektro;
+        const T baseFrequency = lane.baseFrequency;
+        const T resonance = lane.resonance;
+        const T level = lane.levelSquared;
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
+        // Working copies, so the blocks' state stays in registers through the run.
+        BiquadFilter filter = bassFilter;
+        CountdownGate pulse = bassPulse;
+        DecayEnvelope sweepEnvelope = bassSweepEnvelope;
+        // The cutoff is a function of the sweep output alone, so it is looked up again only when that
+        // output changes (never, once the sweep is over).
+        bool cutoffKnown = false;
+        T cutoffOf = T(0);
+        T frequency = T(0);
         for (std::int32_t i = 0; i < in.count; ++i) {
-            const T frequency = shared.expTable.lookup(bassSweepEnvelope.output<T>() * lane.sweepElektro) *
-                                lane.baseFrequency;
-            T y = lowPass(bassFilter, bassPulse.value<T>(), frequency, lane.resonance, shared.values<T>(),
-                          shared.trigTable);
+            const T e = sweepEnvelope.output<T>();
+            if (!cutoffKnown || !(e == cutoffOf)) {
+                frequency = shared.expTable.lookup(e * sweep) * baseFrequency;
+                cutoffOf = e;
+                cutoffKnown = true;
+            }
+            T y = lowPass(filter, pulse.value<T>(), frequency, resonance, values, shared.trigTable);
             if (y > kElektroLimit<T>)
                 y = kElektroLimit<T>;
             else if (y < -kElektroLimit<T>)
                 y = -kElektroLimit<T>;
-            const T x = y * lane.levelSquared;
-            stepPulse<T>();
-            bassSweepEnvelope.step<T>();
-            addPanned(left[i], right[i], x, lane.gainLeft, lane.gainRight);
+            const T x = y * level;
+            if constexpr (std::is_same_v<T, float>)
+                pulse.process();
+            else
+                pulse.processDouble();
+            sweepEnvelope.step<T>();
+            addPanned(left[i], right[i], x, gainLeft, gainRight);
         }
+        bassFilter = filter;
+        bassPulse = pulse;
+        bassSweepEnvelope = sweepEnvelope;
     }
 
     // Voice envelope 0 gates the model; its pitch output sweeps the cutoff of the noise filter.
     template <typename T>
     void renderClassic(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        PitchDecayEnvelope& envelope = bassVoiceEnvelope[0];
+        if (bassVoiceEnvelope[0].amplitude<T>() == T(0))
+            return;
         const BassDrumLane<T>& lane = derived<T>();
+        const EngineValues<T>& values = shared.values<T>();
         const T velocity = shared.velocityTable.slot(kBassDrumSlot).template lane<T>().velocitySquared;
+        const T sweep = lane.sweep;
+        const T baseFrequency = lane.baseFrequency;
+        const T level = lane.levelSquared;
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
+        PitchDecayEnvelope envelope = bassVoiceEnvelope[0];
+        BiquadFilter filter = bassFilter;
+        // The cutoff follows the pitch output alone, which stops changing when the sweep ends.
+        bool cutoffKnown = false;
+        T cutoffOf = T(0);
+        T frequency = T(0);
         for (std::int32_t i = 0; i < in.count; ++i) {
             const T a = envelope.amplitude<T>();
             if (a == T(0))
-                return;
-            const T frequency = shared.expTable.lookup(envelope.pitch<T>() * lane.sweep) * lane.baseFrequency;
-            const T y =
-                lowPass(bassFilter, in.noise[i], frequency, T(1), shared.values<T>(), shared.trigTable);
-            const T x = y * lane.levelSquared * velocity * a;
+                break;
+            const T p = envelope.pitch<T>();
+            if (!cutoffKnown || !(p == cutoffOf)) {
+                frequency = shared.expTable.lookup(p * sweep) * baseFrequency;
+                cutoffOf = p;
+                cutoffKnown = true;
+            }
+            const T y = lowPass(filter, in.noise[i], frequency, T(1), values, shared.trigTable);
+            const T x = y * level * velocity * a;
             envelope.step<T>();
-            addPanned(left[i], right[i], x, lane.gainLeft, lane.gainRight);
+            addPanned(left[i], right[i], x, gainLeft, gainRight);
         }
+        bassVoiceEnvelope[0] = envelope;
+        bassFilter = filter;
     }
 
     template <typename T> void stepPulse()

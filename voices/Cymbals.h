@@ -115,36 +115,82 @@ public:
     // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent
     // envelope stays so until the next trigger, which cannot come inside a run.
     template <KitModel Kit, typename T>
-    void renderCrashRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    [[gnu::noinline]] void renderCrashRun(const SharedState& shared, const RunInputs<T>& in, T* left,
+                                          T* right)
     {
         const CrashLane<T>& lane = crashValues<T>();
         const T velocity = shared.velocityTable.slot(kCrashSlot).template lane<T>().velocitySquared;
+        const T levelGain = lane.levelGain;
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
         if constexpr (Kit == KitModel::House) {
+            SamplePlayer player = crashPlayer;
+            const T rateFactor = lane.rateFactor;
             for (std::int32_t i = 0; i < in.count; ++i) {
-                const T c = crashPlayer.step<T>(lane.rateFactor) * lane.levelGain * velocity;
-                addPanned(left[i], right[i], c, lane.gainLeft, lane.gainRight);
+                const T c = player.step<T>(rateFactor) * levelGain * velocity;
+                addPanned(left[i], right[i], c, gainLeft, gainRight);
             }
+            crashPlayer = player;
         } else {
+            if (crashEnvelope.amplitude<T>() == T(0))
+                return;
             const EngineValues<T>& values = shared.values<T>();
             // The Classic noise bands ring far more than the Elektro square-mix bands.
             const T midResonance = Kit == KitModel::Elektro ? T(0.024) : T(0.35);
             const T highResonance = Kit == KitModel::Elektro ? T(0.025) : T(0.4);
-            for (std::int32_t i = 0; i < in.count; ++i) {
-                const T a = crashEnvelope.amplitude<T>();
-                if (a == T(0))
-                    return;
-                const T p = crashEnvelope.pitch<T>();
-                const T e = crashLowEnvelope.output<T>();
-                const T x = source<Kit>(in, i);
-                const T low = bandPass(crashLowFilter, x * e, T(250), T(0.1), values, shared.trigTable);
-                const T mid =
-                    bandPass(crashMidFilter, x, lane.midFrequency, midResonance, values, shared.trigTable);
-                const T high =
-                    bandPass(crashHighFilter, x, lane.highFrequency, highResonance, values, shared.trigTable);
-                const T c = (high * p + mid * a + low) * T(0.25) * lane.levelGain * velocity;
-                crashLowEnvelope.step<T>();
-                crashEnvelope.step<T>();
-                addPanned(left[i], right[i], c, lane.gainLeft, lane.gainRight);
+            // The run goes through the crash in passes, each on working copies of its blocks (so their
+            // state stays in registers): the envelopes, which also find the frame where the crash
+            // falls silent, then the bands, then the mix. Each frame's values are formed as in a
+            // frame by frame render; only the order between independent blocks differs.
+            T amplitude[kMaxRunFrames];
+            T pitch[kMaxRunFrames];
+            T lowLevel[kMaxRunFrames];
+            std::int32_t frames = 0;
+            {
+                PitchDecayEnvelope envelope = crashEnvelope;
+                DecayEnvelope lowEnvelope = crashLowEnvelope;
+                for (; frames < in.count; ++frames) {
+                    const T a = envelope.amplitude<T>();
+                    if (a == T(0))
+                        break;
+                    amplitude[frames] = a;
+                    pitch[frames] = envelope.pitch<T>();
+                    lowLevel[frames] = lowEnvelope.output<T>();
+                    lowEnvelope.step<T>();
+                    envelope.step<T>();
+                }
+                crashEnvelope = envelope;
+                crashLowEnvelope = lowEnvelope;
+            }
+            // The three bands hold their frequencies for the whole run: one update each serves every
+            // frame.
+            T low[kMaxRunFrames];
+            T mid[kMaxRunFrames];
+            {
+                BandPassFilter lowBand = crashLowFilter;
+                BandPassFilter midBand = crashMidFilter;
+                updateBandPass(lowBand, T(250), T(0.1), values, shared.trigTable);
+                updateBandPass(midBand, lane.midFrequency, midResonance, values, shared.trigTable);
+                for (std::int32_t i = 0; i < frames; ++i) {
+                    const T x = source<Kit>(in, i);
+                    low[i] = lowBand.processUpdated(x * lowLevel[i]);
+                    mid[i] = midBand.processUpdated(x);
+                }
+                crashLowFilter = lowBand;
+                crashMidFilter = midBand;
+            }
+            T high[kMaxRunFrames];
+            {
+                BandPassFilter highBand = crashHighFilter;
+                updateBandPass(highBand, lane.highFrequency, highResonance, values, shared.trigTable);
+                for (std::int32_t i = 0; i < frames; ++i)
+                    high[i] = highBand.processUpdated(source<Kit>(in, i));
+                crashHighFilter = highBand;
+            }
+            for (std::int32_t i = 0; i < frames; ++i) {
+                const T c =
+                    (high[i] * pitch[i] + mid[i] * amplitude[i] + low[i]) * T(0.25) * levelGain * velocity;
+                addPanned(left[i], right[i], c, gainLeft, gainRight);
             }
         }
     }
@@ -157,37 +203,84 @@ public:
 
     // The same for every frame of a run.
     template <KitModel Kit, typename T>
-    void renderRideRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    [[gnu::noinline]] void renderRideRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
         const RideLane<T>& lane = rideValues<T>();
         const T velocity = shared.velocityTable.slot(kRideSlot).template lane<T>().velocitySquared;
+        const T levelGain = lane.levelGain;
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
         if constexpr (Kit == KitModel::House) {
+            SamplePlayer player = ridePlayer;
+            const T rateFactor = lane.rateFactor;
             for (std::int32_t i = 0; i < in.count; ++i) {
-                const T r = ridePlayer.step<T>(lane.rateFactor) * lane.levelGain * velocity;
-                addPanned(left[i], right[i], r, lane.gainLeft, lane.gainRight);
+                const T r = player.step<T>(rateFactor) * levelGain * velocity;
+                addPanned(left[i], right[i], r, gainLeft, gainRight);
             }
+            ridePlayer = player;
         } else {
+            if (rideEnvelope.amplitude<T>() == T(0))
+                return;
             const EngineValues<T>& values = shared.values<T>();
             const T lowFrequency =
                 Kit == KitModel::Elektro ? lane.elektroLowFrequency : lane.classicLowFrequency;
-            for (std::int32_t i = 0; i < in.count; ++i) {
-                const T a = rideEnvelope.amplitude<T>();
-                if (a == T(0))
-                    return;
-                const T p = rideEnvelope.pitch<T>();
-                const T e = rideTopEnvelope.output<T>();
-                const T x = source<Kit>(in, i);
-                const T top =
-                    bandPass(rideTopFilter, x, lane.topFrequency, T(0.25), values, shared.trigTable);
-                // The centre glides from twice the sweep frequency down to it during the first stage; the
-                // filter holds it at half the sample rate while it lies above.
-                const T sweepCentre = lane.sweepFrequency * shared.expTable.lookup(p);
-                const T sweep = bandPass(rideSweepFilter, x, sweepCentre, T(0.02), values, shared.trigTable);
-                const T low = bandPass(rideLowFilter, x, lowFrequency, T(0.025), values, shared.trigTable);
-                const T r = (top * e + sweep * p * T(0.5) + low * a * T(0.1)) * lane.levelGain * velocity;
-                rideTopEnvelope.step<T>();
-                rideEnvelope.step<T>();
-                addPanned(left[i], right[i], r, lane.gainLeft, lane.gainRight);
+            const T sweepFrequency = lane.sweepFrequency;
+            // In passes like the crash: the envelopes (and the sweep band's centre), the bands, the mix.
+            T amplitude[kMaxRunFrames];
+            T pitch[kMaxRunFrames];
+            T topLevel[kMaxRunFrames];
+            T sweepCentre[kMaxRunFrames];
+            std::int32_t frames = 0;
+            {
+                PitchDecayEnvelope envelope = rideEnvelope;
+                DecayEnvelope topEnvelope = rideTopEnvelope;
+                for (; frames < in.count; ++frames) {
+                    const T a = envelope.amplitude<T>();
+                    if (a == T(0))
+                        break;
+                    const T p = envelope.pitch<T>();
+                    amplitude[frames] = a;
+                    pitch[frames] = p;
+                    topLevel[frames] = topEnvelope.output<T>();
+                    // The centre glides from twice the sweep frequency down to it during the first stage;
+                    // the filter holds it at half the sample rate while it lies above.
+                    sweepCentre[frames] = sweepFrequency * shared.expTable.lookup(p);
+                    topEnvelope.step<T>();
+                    envelope.step<T>();
+                }
+                rideEnvelope = envelope;
+                rideTopEnvelope = topEnvelope;
+            }
+            // The top and low bands hold their frequencies for the whole run: one update each serves
+            // every frame.
+            T top[kMaxRunFrames];
+            T low[kMaxRunFrames];
+            {
+                BandPassFilter topBand = rideTopFilter;
+                BandPassFilter lowBand = rideLowFilter;
+                updateBandPass(topBand, lane.topFrequency, T(0.25), values, shared.trigTable);
+                updateBandPass(lowBand, lowFrequency, T(0.025), values, shared.trigTable);
+                for (std::int32_t i = 0; i < frames; ++i) {
+                    const T x = source<Kit>(in, i);
+                    top[i] = topBand.processUpdated(x);
+                    low[i] = lowBand.processUpdated(x);
+                }
+                rideTopFilter = topBand;
+                rideLowFilter = lowBand;
+            }
+            T sweep[kMaxRunFrames];
+            {
+                BandPassFilter sweepBand = rideSweepFilter;
+                for (std::int32_t i = 0; i < frames; ++i)
+                    sweep[i] = bandPass(sweepBand, source<Kit>(in, i), sweepCentre[i], T(0.02), values,
+                                        shared.trigTable);
+                rideSweepFilter = sweepBand;
+            }
+            for (std::int32_t i = 0; i < frames; ++i) {
+                const T r =
+                    (top[i] * topLevel[i] + sweep[i] * pitch[i] * T(0.5) + low[i] * amplitude[i] * T(0.1)) *
+                    levelGain * velocity;
+                addPanned(left[i], right[i], r, gainLeft, gainRight);
             }
         }
     }

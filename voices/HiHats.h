@@ -97,7 +97,7 @@ public:
     // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent
     // envelope stays so until the next trigger, which cannot come inside a run.
     template <KitModel Kit, typename T>
-    void renderHatsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    [[gnu::noinline]] void renderHatsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
         const HiHatsLane<T>& lane = derived<T>();
         const T velocity = shared.velocityTable.slot(kHiHatSlot).template lane<T>().velocitySquared;

@@ -101,7 +101,7 @@ public:
     // The same for every frame of a run: each frame's sums get the low, then the mid, then the high tom.
     // The toms are independent, so each runs through the whole run in turn.
     template <KitModel Kit, typename T>
-    void renderTomsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    [[gnu::noinline]] void renderTomsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
         for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
             if constexpr (Kit == KitModel::House)
@@ -128,40 +128,59 @@ private:
     static void derive(TomsLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
 
     // Gated by the amplitude of tomEnvelope[t]: the pitch glides from half an octave above the House
-    // frequency down to it during the sweep, fading the overtone and the noise with it.
+    // frequency down to it during the sweep, fading the overtone and the noise with it. The blocks run
+    // on working copies, so their state stays in registers through the run.
     template <typename T>
     void renderHouse(const SharedState& shared, std::size_t t, const RunInputs<T>& in, T* left, T* right)
     {
-        PitchDecayEnvelope& envelope = tomEnvelope[t];
+        if (tomEnvelope[t].amplitude<T>() == T(0))
+            return;
         const TomsLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
+        const T frequency = lane.houseFrequency[t];
+        const T overtoneRatio = lane.overtoneRatio;
+        const T level = lane.levelHouse[t];
+        const T gainLeft = lane.gainLeft[t];
+        const T gainRight = lane.gainRight[t];
+        const T maximum = values.halfSampleRate;
+        PitchDecayEnvelope envelope = tomEnvelope[t];
+        WavetableOscillator fundamentalOscillator = tomOscillator[t];
+        WavetableOscillator overtoneOscillator = tomOvertoneOscillator[t];
+        BiquadFilter filter = tomFilter[t];
+        updateLowPass(filter, T(1000), T(0.1), values, shared.trigTable);
         for (std::int32_t i = 0; i < in.count; ++i) {
             const T a = envelope.amplitude<T>();
             if (a == T(0))
-                return;
+                break;
             const T p = envelope.pitch<T>();
             const T glide = shared.expTable.lookup(p * T(0.5));
-            const T fundamental =
-                tomOscillator[t].step<T>(glide * lane.houseFrequency[t], values.halfSampleRate);
-            const T overtone = tomOvertoneOscillator[t].step<T>(
-                lane.overtoneRatio * lane.houseFrequency[t] * glide, values.halfSampleRate);
-            const T noise = lowPass(tomFilter[t], in.noise[i], T(1000), T(0.1), values, shared.trigTable);
+            const T fundamental = fundamentalOscillator.step<T>(glide * frequency, maximum);
+            const T overtone = overtoneOscillator.step<T>(overtoneRatio * frequency * glide, maximum);
+            const T noise = filter.processUpdated(in.noise[i]);
             T s = (noise * T(0.5) + overtone) * p + fundamental;
             // Loud noise peaks are clipped while the glide is on.
             if (s > T(1))
                 s = T(1);
             else if (s < T(-1))
                 s = T(-1);
-            const T x = s * (lane.levelHouse[t] * a);
+            const T x = s * (level * a);
             envelope.step<T>();
-            addPanned(left[i], right[i], x, lane.gainLeft[t], lane.gainRight[t]);
+            addPanned(left[i], right[i], x, gainLeft, gainRight);
         }
+        tomEnvelope[t] = envelope;
+        tomOscillator[t] = fundamentalOscillator;
+        tomOvertoneOscillator[t] = overtoneOscillator;
+        tomFilter[t] = filter;
     }
 
-    // Every frame, sounding or not: the pulse strikes a low-pass at the tom's pitch, resonance 2.
+    // Every frame, sounding or not: the pulse strikes a low-pass at the tom's pitch, resonance 2. A run
+    // with the pulse over and the filter at rest adds zeros and leaves both as they are, so it is
+    // skipped.
     template <typename T>
     void renderElektro(const SharedState& shared, std::size_t t, const RunInputs<T>& in, T* left, T* right)
     {
+        if (tomPulse[t].remaining() == 0 && tomPulse[t].value<T>() == T(0) && tomFilter[t].atRest<T>())
+            return;
         const TomsLane<T>& lane = derived<T>();
         const T level = lane.level[t];
         const T gainLeft = lane.gainLeft[t];
@@ -189,20 +208,34 @@ private:
     template <typename T>
     void renderClassic(const SharedState& shared, std::size_t t, const RunInputs<T>& in, T* left, T* right)
     {
+        if (tomDecayEnvelope[t].output<T>() == T(0))
+            return;
         const TomsLane<T>& lane = derived<T>();
         const T velocity = shared.velocityTable.slot(kSlots[t]).lane<T>().velocitySquared;
+        const T frequency = lane.frequency[t];
+        const T decayGain = lane.decayGain[t];
+        const T level = lane.level[t];
+        const T gainLeft = lane.gainLeft[t];
+        const T gainRight = lane.gainRight[t];
+        const T maximum = shared.values<T>().halfSampleRate;
+        DecayEnvelope decayEnvelope = tomDecayEnvelope[t];
+        DecayEnvelope bendEnvelope = tomBendEnvelope[t];
+        WavetableOscillator oscillator = tomOscillator[t];
         for (std::int32_t i = 0; i < in.count; ++i) {
-            const T e = tomDecayEnvelope[t].output<T>();
+            const T e = decayEnvelope.output<T>();
             if (e == T(0))
-                return;
-            const T b = tomBendEnvelope[t].output<T>();
-            const T frequency = shared.expTable.lookup(b * T(0.25) + e * T(0.025)) * lane.frequency[t];
-            const T fundamental = tomOscillator[t].step<T>(frequency, shared.values<T>().halfSampleRate);
-            const T x = fundamental * lane.decayGain[t] * lane.level[t] * velocity * e;
-            tomDecayEnvelope[t].step<T>();
-            tomBendEnvelope[t].step<T>();
-            addPanned(left[i], right[i], x, lane.gainLeft[t], lane.gainRight[t]);
+                break;
+            const T b = bendEnvelope.output<T>();
+            const T f = shared.expTable.lookup(b * T(0.25) + e * T(0.025)) * frequency;
+            const T fundamental = oscillator.step<T>(f, maximum);
+            const T x = fundamental * decayGain * level * velocity * e;
+            decayEnvelope.step<T>();
+            bendEnvelope.step<T>();
+            addPanned(left[i], right[i], x, gainLeft, gainRight);
         }
+        tomDecayEnvelope[t] = decayEnvelope;
+        tomBendEnvelope[t] = bendEnvelope;
+        tomOscillator[t] = oscillator;
     }
 
     std::array<PitchDecayEnvelope, kTomCount> tomEnvelope{};            // House

@@ -232,15 +232,8 @@ private:
     // (multiplier 1), before any instrument reads it; the run keeps each frame's two mixes.
     template <typename T> void stepSquareBank(RunBuffers<T>& buffers, std::int32_t count)
     {
-        for (std::int32_t i = 0; i < count; ++i) {
-            if constexpr (std::is_same_v<T, float>)
-                state.squareBank.process(1.0f, state.singleValues.invSampleRate);
-            else
-                state.squareBank.processDouble(1.0, state.doubleValues.invSampleRate);
-            const SquareOscillatorBankLane<T>& bank = state.squareBank.lane<T>();
-            buffers.squareSum[static_cast<std::size_t>(i)] = bank.sumOutput;
-            buffers.squarePair[static_cast<std::size_t>(i)] = bank.pairOutput;
-        }
+        state.squareBank.processRun(T(1), state.values<T>().invSampleRate, buffers.squareSum.data(),
+                                    buffers.squarePair.data(), count);
     }
 
     // House only: the hats, crash and ride pairs summed on the bus go through the cymbal high-pass

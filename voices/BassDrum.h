@@ -203,30 +203,49 @@ private:
         BiquadFilter filter = bassFilter;
         CountdownGate pulse = bassPulse;
         DecayEnvelope sweepEnvelope = bassSweepEnvelope;
-        // The cutoff is a function of the sweep output alone, so it is looked up again only when that
-        // output changes (never, once the sweep is over).
-        bool cutoffKnown = false;
-        T cutoffOf = T(0);
-        T frequency = T(0);
-        for (std::int32_t i = 0; i < in.count; ++i) {
-            const T e = sweepEnvelope.output<T>();
-            if (!cutoffKnown || !(e == cutoffOf)) {
-                frequency = shared.expTable.lookup(e * sweep) * baseFrequency;
-                cutoffOf = e;
-                cutoffKnown = true;
+        if (sweepEnvelope.stage() == DecayEnvelope::kIdle) {
+            // The sweep is over, so the cutoff holds for the whole run: one update serves every frame.
+            const T frequency = shared.expTable.lookup(sweepEnvelope.output<T>() * sweep) * baseFrequency;
+            updateLowPass(filter, frequency, resonance, values, shared.trigTable);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                T y = filter.processUpdated(pulse.value<T>());
+                if (y > kElektroLimit<T>)
+                    y = kElektroLimit<T>;
+                else if (y < -kElektroLimit<T>)
+                    y = -kElektroLimit<T>;
+                const T x = y * level;
+                if constexpr (std::is_same_v<T, float>)
+                    pulse.process();
+                else
+                    pulse.processDouble();
+                addPanned(left[i], right[i], x, gainLeft, gainRight);
             }
-            T y = lowPass(filter, pulse.value<T>(), frequency, resonance, values, shared.trigTable);
-            if (y > kElektroLimit<T>)
-                y = kElektroLimit<T>;
-            else if (y < -kElektroLimit<T>)
-                y = -kElektroLimit<T>;
-            const T x = y * level;
-            if constexpr (std::is_same_v<T, float>)
-                pulse.process();
-            else
-                pulse.processDouble();
-            sweepEnvelope.step<T>();
-            addPanned(left[i], right[i], x, gainLeft, gainRight);
+        } else {
+            // The cutoff is a function of the sweep output alone, so it is looked up again only when
+            // that output changes.
+            bool cutoffKnown = false;
+            T cutoffOf = T(0);
+            T frequency = T(0);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                const T e = sweepEnvelope.output<T>();
+                if (!cutoffKnown || !(e == cutoffOf)) {
+                    frequency = shared.expTable.lookup(e * sweep) * baseFrequency;
+                    cutoffOf = e;
+                    cutoffKnown = true;
+                }
+                T y = lowPass(filter, pulse.value<T>(), frequency, resonance, values, shared.trigTable);
+                if (y > kElektroLimit<T>)
+                    y = kElektroLimit<T>;
+                else if (y < -kElektroLimit<T>)
+                    y = -kElektroLimit<T>;
+                const T x = y * level;
+                if constexpr (std::is_same_v<T, float>)
+                    pulse.process();
+                else
+                    pulse.processDouble();
+                sweepEnvelope.step<T>();
+                addPanned(left[i], right[i], x, gainLeft, gainRight);
+            }
         }
         bassFilter = filter;
         bassPulse = pulse;
@@ -249,24 +268,39 @@ private:
         const T gainRight = lane.gainRight;
         PitchDecayEnvelope envelope = bassVoiceEnvelope[0];
         BiquadFilter filter = bassFilter;
-        // The cutoff follows the pitch output alone, which stops changing when the sweep ends.
-        bool cutoffKnown = false;
-        T cutoffOf = T(0);
-        T frequency = T(0);
-        for (std::int32_t i = 0; i < in.count; ++i) {
-            const T a = envelope.amplitude<T>();
-            if (a == T(0))
-                break;
-            const T p = envelope.pitch<T>();
-            if (!cutoffKnown || !(p == cutoffOf)) {
-                frequency = shared.expTable.lookup(p * sweep) * baseFrequency;
-                cutoffOf = p;
-                cutoffKnown = true;
+        if (envelope.stage() != PitchDecayEnvelope::kSweep) {
+            // Past the sweep the pitch output holds, and with it the cutoff: one update serves the run.
+            const T frequency = shared.expTable.lookup(envelope.pitch<T>() * sweep) * baseFrequency;
+            updateLowPass(filter, frequency, T(1), values, shared.trigTable);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                const T a = envelope.amplitude<T>();
+                if (a == T(0))
+                    break;
+                const T y = filter.processUpdated(in.noise[i]);
+                const T x = y * level * velocity * a;
+                envelope.step<T>();
+                addPanned(left[i], right[i], x, gainLeft, gainRight);
             }
-            const T y = lowPass(filter, in.noise[i], frequency, T(1), values, shared.trigTable);
-            const T x = y * level * velocity * a;
-            envelope.step<T>();
-            addPanned(left[i], right[i], x, gainLeft, gainRight);
+        } else {
+            // The cutoff follows the pitch output alone, which stops changing when the sweep ends.
+            bool cutoffKnown = false;
+            T cutoffOf = T(0);
+            T frequency = T(0);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                const T a = envelope.amplitude<T>();
+                if (a == T(0))
+                    break;
+                const T p = envelope.pitch<T>();
+                if (!cutoffKnown || !(p == cutoffOf)) {
+                    frequency = shared.expTable.lookup(p * sweep) * baseFrequency;
+                    cutoffOf = p;
+                    cutoffKnown = true;
+                }
+                const T y = lowPass(filter, in.noise[i], frequency, T(1), values, shared.trigTable);
+                const T x = y * level * velocity * a;
+                envelope.step<T>();
+                addPanned(left[i], right[i], x, gainLeft, gainRight);
+            }
         }
         bassVoiceEnvelope[0] = envelope;
         bassFilter = filter;

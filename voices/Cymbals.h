@@ -226,6 +226,8 @@ public:
                 Kit == KitModel::Elektro ? lane.elektroLowFrequency : lane.classicLowFrequency;
             const T sweepFrequency = lane.sweepFrequency;
             // In passes like the crash: the envelopes (and the sweep band's centre), the bands, the mix.
+            // Past the first stage the pitch output holds, and with it the sweep band's centre.
+            const bool sweeping = rideEnvelope.stage() == PitchDecayEnvelope::kSweep;
             T amplitude[kMaxRunFrames];
             T pitch[kMaxRunFrames];
             T topLevel[kMaxRunFrames];
@@ -244,7 +246,8 @@ public:
                     topLevel[frames] = topEnvelope.output<T>();
                     // The centre glides from twice the sweep frequency down to it during the first stage;
                     // the filter holds it at half the sample rate while it lies above.
-                    sweepCentre[frames] = sweepFrequency * shared.expTable.lookup(p);
+                    if (sweeping)
+                        sweepCentre[frames] = sweepFrequency * shared.expTable.lookup(p);
                     topEnvelope.step<T>();
                     envelope.step<T>();
                 }
@@ -271,9 +274,16 @@ public:
             T sweep[kMaxRunFrames];
             {
                 BandPassFilter sweepBand = rideSweepFilter;
-                for (std::int32_t i = 0; i < frames; ++i)
-                    sweep[i] = bandPass(sweepBand, source<Kit>(in, i), sweepCentre[i], T(0.02), values,
-                                        shared.trigTable);
+                if (sweeping) {
+                    for (std::int32_t i = 0; i < frames; ++i)
+                        sweep[i] = bandPass(sweepBand, source<Kit>(in, i), sweepCentre[i], T(0.02), values,
+                                            shared.trigTable);
+                } else {
+                    updateBandPass(sweepBand, sweepFrequency * shared.expTable.lookup(pitch[0]), T(0.02),
+                                   values, shared.trigTable);
+                    for (std::int32_t i = 0; i < frames; ++i)
+                        sweep[i] = sweepBand.processUpdated(source<Kit>(in, i));
+                }
                 rideSweepFilter = sweepBand;
             }
             for (std::int32_t i = 0; i < frames; ++i) {

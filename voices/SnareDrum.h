@@ -92,7 +92,8 @@ public:
     // The same for every frame of a run, adding frame i's sample to left[i] and right[i]. A gating
     // envelope that has fallen silent stays so until the next trigger, which cannot come inside a run.
     template <KitModel Kit, typename T>
-    [[gnu::noinline]] void renderSnareRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    [[gnu::noinline]] void renderSnareRun(const SharedState& shared, const RunInputs<T>& in, T* left,
+                                          T* right)
     {
         if constexpr (Kit == KitModel::House)
             renderHouse(shared, in, left, right);

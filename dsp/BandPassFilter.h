@@ -104,6 +104,19 @@ public:
     float output() const { return singleLane.output; }
     double outputDouble() const { return doubleLane.output; }
 
+    // For blocks that step several filters side by side: sets the history and the last output of
+    // precision T as the steps of the side-by-side run left them; coefficients and remembered
+    // arguments stay.
+    template <typename T> void setHistory(T x1, T x2, T y1, T y2, T output)
+    {
+        BandPassFilterLane<T>& state = laneOf<T>();
+        state.x1 = x1;
+        state.x2 = x2;
+        state.y1 = y1;
+        state.y2 = y2;
+        state.output = output;
+    }
+
     // True when the history of precision T is all zero. A zero input then gives a zero output and
     // leaves the history so (up to the sign of a zero, which no later value depends on).
     template <typename T> bool atRest() const

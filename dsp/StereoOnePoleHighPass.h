@@ -3,6 +3,9 @@
 
 #include "dsp/FeedbackFlush.h"
 #include "dsp/MathFunctions.h"
+#include "dsp/TwinLanes.h"
+
+#include <cstdint>
 
 #include <type_traits>
 
@@ -45,6 +48,19 @@ public:
     [[gnu::always_inline]] void processDouble(double xLeft, double xRight)
     {
         step(doubleLane, xLeft, xRight);
+    }
+
+    // count samples per channel of precision T in place: left[i] and right[i] become the outputs of
+    // the step that takes them, exactly as count process calls.
+    template <typename T> void processRun(T* left, T* right, std::int32_t count)
+    {
+        StereoOnePoleHighPassLane<T> state = laneFor<T>(singleLane, doubleLane);
+        for (std::int32_t i = 0; i < count; ++i) {
+            step(state, left[i], right[i]);
+            left[i] = state.leftOutput;
+            right[i] = state.rightOutput;
+        }
+        laneFor<T>(singleLane, doubleLane) = state;
     }
 
     // Clears the four history values in both precisions; outputs and coefficients stay.

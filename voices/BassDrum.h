@@ -144,42 +144,54 @@ private:
     static void derive(BassDrumLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
 
     // Both voices, each gated by its own envelope, then the click, gated by its envelope. Once all three
-    // are silent they stay so until the next trigger, which cannot come inside a run.
+    // are silent they stay so until the next trigger, which cannot come inside a run. The blocks run on
+    // working copies, so their state stays in registers through the run.
     template <typename T>
     void renderHouse(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
         const BassDrumLane<T>& lane = derived<T>();
-        const EngineValues<T>& values = shared.values<T>();
-        for (std::int32_t i = 0; i < in.count; ++i) {
-            const T click = bassClickEnvelope.output<T>();
-            if (bassVoiceEnvelope[0].amplitude<T>() == T(0) && bassVoiceEnvelope[1].amplitude<T>() == T(0) &&
-                click == T(0))
-                return;
+        const T maximum = shared.values<T>().halfSampleRate;
+        const T sweep = lane.sweep;
+        const T baseFrequency = lane.baseFrequency;
+        const T levelSquared = lane.levelSquared;
+        const T clickGain = lane.clickVelocity;
+        const T level = lane.level;
+        const T clickLevel = lane.clickLevel;
+        const std::array<T, 2> velocity = {
+            shared.velocityTable.slot(kBassDrumSlot).template lane<T>().velocitySquared,
+            shared.velocityTable.slot(kBassDrumSecondVoiceSlot).template lane<T>().velocitySquared};
+        std::array<PitchDecayEnvelope, 2> envelopes = bassVoiceEnvelope;
+        std::array<WavetableOscillator, 2> oscillators = bassVoiceOscillator;
+        AREnvelope clickEnvelope = bassClickEnvelope;
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
+            const T click = clickEnvelope.output<T>();
+            if (envelopes[0].amplitude<T>() == T(0) && envelopes[1].amplitude<T>() == T(0) && click == T(0))
+                break;
             T voiceSum = T(0);
-            for (std::size_t k = 0; k < bassVoiceEnvelope.size(); ++k) {
-                PitchDecayEnvelope& envelope = bassVoiceEnvelope[k];
+            for (std::size_t k = 0; k < envelopes.size(); ++k) {
+                PitchDecayEnvelope& envelope = envelopes[k];
                 const T a = envelope.amplitude<T>();
                 if (a == T(0))
                     continue;
-                const T frequency =
-                    shared.expTable.lookup(envelope.pitch<T>() * lane.sweep) * lane.baseFrequency;
-                const T tone = bassVoiceOscillator[k].step<T>(frequency, values.halfSampleRate);
-                const T velocity = shared.velocityTable.slot(static_cast<std::int32_t>(k))
-                                       .template lane<T>()
-                                       .velocitySquared;
-                voiceSum += velocity * tone * a;
+                const T frequency = shared.expTable.lookup(envelope.pitch<T>() * sweep) * baseFrequency;
+                const T tone = oscillators[k].step<T>(frequency, maximum);
+                voiceSum += velocity[k] * tone * a;
                 envelope.step<T>();
             }
-            T x = voiceSum * lane.levelSquared;
+            T x = voiceSum * levelSquared;
             if (click != T(0)) {
                 // Linear level and velocity; the noise moves the click by +-6.25 %.
-                x += click * (T(1) + in.noise[i] * T(0.0625)) * lane.clickVelocity * lane.level *
-                     lane.clickLevel;
-                bassClickEnvelope.step<T>();
+                x += click * (T(1) + in.noise[frames] * T(0.0625)) * clickGain * level * clickLevel;
+                clickEnvelope.step<T>();
             }
-            x = x * T(0.8);
-            addPanned(left[i], right[i], x, lane.gainLeft, lane.gainRight);
+            out[frames] = x * T(0.8);
         }
+        bassVoiceEnvelope = envelopes;
+        bassVoiceOscillator = oscillators;
+        bassClickEnvelope = clickEnvelope;
+        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
     }
 
     // Every frame, sounding or not: the pulse strikes the filter, whose cutoff falls from sweepElektro
@@ -203,6 +215,7 @@ private:
         BiquadFilter filter = bassFilter;
         CountdownGate pulse = bassPulse;
         DecayEnvelope sweepEnvelope = bassSweepEnvelope;
+        T out[kMaxRunFrames];
         if (sweepEnvelope.stage() == DecayEnvelope::kIdle) {
             // The sweep is over, so the cutoff holds for the whole run: one update serves every frame.
             const T frequency = shared.expTable.lookup(sweepEnvelope.output<T>() * sweep) * baseFrequency;
@@ -213,12 +226,11 @@ private:
                     y = kElektroLimit<T>;
                 else if (y < -kElektroLimit<T>)
                     y = -kElektroLimit<T>;
-                const T x = y * level;
+                out[i] = y * level;
                 if constexpr (std::is_same_v<T, float>)
                     pulse.process();
                 else
                     pulse.processDouble();
-                addPanned(left[i], right[i], x, gainLeft, gainRight);
             }
         } else {
             // The cutoff is a function of the sweep output alone, so it is looked up again only when
@@ -238,18 +250,18 @@ private:
                     y = kElektroLimit<T>;
                 else if (y < -kElektroLimit<T>)
                     y = -kElektroLimit<T>;
-                const T x = y * level;
+                out[i] = y * level;
                 if constexpr (std::is_same_v<T, float>)
                     pulse.process();
                 else
                     pulse.processDouble();
                 sweepEnvelope.step<T>();
-                addPanned(left[i], right[i], x, gainLeft, gainRight);
             }
         }
         bassFilter = filter;
         bassPulse = pulse;
         bassSweepEnvelope = sweepEnvelope;
+        addPannedRun(out, gainLeft, gainRight, left, right, in.count);
     }
 
     // Voice envelope 0 gates the model; its pitch output sweeps the cutoff of the noise filter.
@@ -268,25 +280,26 @@ private:
         const T gainRight = lane.gainRight;
         PitchDecayEnvelope envelope = bassVoiceEnvelope[0];
         BiquadFilter filter = bassFilter;
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
         if (envelope.stage() != PitchDecayEnvelope::kSweep) {
             // Past the sweep the pitch output holds, and with it the cutoff: one update serves the run.
             const T frequency = shared.expTable.lookup(envelope.pitch<T>() * sweep) * baseFrequency;
             updateLowPass(filter, frequency, T(1), values, shared.trigTable);
-            for (std::int32_t i = 0; i < in.count; ++i) {
+            for (; frames < in.count; ++frames) {
                 const T a = envelope.amplitude<T>();
                 if (a == T(0))
                     break;
-                const T y = filter.processUpdated(in.noise[i]);
-                const T x = y * level * velocity * a;
+                const T y = filter.processUpdated(in.noise[frames]);
+                out[frames] = y * level * velocity * a;
                 envelope.step<T>();
-                addPanned(left[i], right[i], x, gainLeft, gainRight);
             }
         } else {
             // The cutoff follows the pitch output alone, which stops changing when the sweep ends.
             bool cutoffKnown = false;
             T cutoffOf = T(0);
             T frequency = T(0);
-            for (std::int32_t i = 0; i < in.count; ++i) {
+            for (; frames < in.count; ++frames) {
                 const T a = envelope.amplitude<T>();
                 if (a == T(0))
                     break;
@@ -296,14 +309,14 @@ private:
                     cutoffOf = p;
                     cutoffKnown = true;
                 }
-                const T y = lowPass(filter, in.noise[i], frequency, T(1), values, shared.trigTable);
-                const T x = y * level * velocity * a;
+                const T y = lowPass(filter, in.noise[frames], frequency, T(1), values, shared.trigTable);
+                out[frames] = y * level * velocity * a;
                 envelope.step<T>();
-                addPanned(left[i], right[i], x, gainLeft, gainRight);
             }
         }
         bassVoiceEnvelope[0] = envelope;
         bassFilter = filter;
+        addPannedRun(out, gainLeft, gainRight, left, right, frames);
     }
 
     template <typename T> void stepPulse()

@@ -137,12 +137,13 @@ public:
             BandPassFilter tailBand = clapTailFilter;
             updateBandPass(tailBand, tailFrequency, kTailResonance<T>, values, shared.trigTable);
             const T tailLevel = envelope.template tailOutput<T>();
+            T out[kMaxRunFrames];
             for (std::int32_t i = 0; i < in.count; ++i) {
                 const T tailSample = tailBand.processUpdated(v * tailLevel * bodyRight[i]);
-                const T c = (reverbGain * tailSample + T(0)) * levelGain;
-                addPanned(left[i], right[i], c, gainLeft, gainRight);
+                out[i] = (reverbGain * tailSample + T(0)) * levelGain;
             }
             clapTailFilter = tailBand;
+            addPannedRun(out, gainLeft, gainRight, left, right, in.count);
             return;
         }
 
@@ -170,12 +171,13 @@ public:
         clapBodyFilter = body;
         BandPassFilter tailBand = clapTailFilter;
         updateBandPass(tailBand, tailFrequency, kTailResonance<T>, values, shared.trigTable);
+        T out[kMaxRunFrames];
         for (std::int32_t i = 0; i < in.count; ++i) {
             const T tailSample = tailBand.processUpdated(v * tail[i] * bodyRight[i]);
-            const T c = (reverbGain * tailSample + bodyLeft[i]) * levelGain;
-            addPanned(left[i], right[i], c, gainLeft, gainRight);
+            out[i] = (reverbGain * tailSample + bodyLeft[i]) * levelGain;
         }
         clapTailFilter = tailBand;
+        addPannedRun(out, gainLeft, gainRight, left, right, in.count);
     }
 
     // Both burst envelopes idle with outputs 0; both filters cleared, recomputing at their next step.

@@ -9,6 +9,7 @@
 
 #include "dsp/BandPassFilter.h"
 #include "dsp/DecayEnvelope.h"
+#include "dsp/FilterBank.h"
 #include "dsp/PitchDecayEnvelope.h"
 #include "dsp/SamplePlayer.h"
 #include "dsp/TwinLanes.h"
@@ -126,11 +127,11 @@ public:
         if constexpr (Kit == KitModel::House) {
             SamplePlayer player = crashPlayer;
             const T rateFactor = lane.rateFactor;
-            for (std::int32_t i = 0; i < in.count; ++i) {
-                const T c = player.step<T>(rateFactor) * levelGain * velocity;
-                addPanned(left[i], right[i], c, gainLeft, gainRight);
-            }
+            T out[kMaxRunFrames];
+            for (std::int32_t i = 0; i < in.count; ++i)
+                out[i] = player.step<T>(rateFactor) * levelGain * velocity;
             crashPlayer = player;
+            addPannedRun(out, gainLeft, gainRight, left, right, in.count);
         } else {
             if (crashEnvelope.amplitude<T>() == T(0))
                 return;
@@ -163,35 +164,35 @@ public:
                 crashLowEnvelope = lowEnvelope;
             }
             // The three bands hold their frequencies for the whole run: one update each serves every
-            // frame.
-            T low[kMaxRunFrames];
-            T mid[kMaxRunFrames];
-            {
-                BandPassFilter lowBand = crashLowFilter;
-                BandPassFilter midBand = crashMidFilter;
-                updateBandPass(lowBand, T(250), T(0.1), values, shared.trigTable);
-                updateBandPass(midBand, lane.midFrequency, midResonance, values, shared.trigTable);
-                for (std::int32_t i = 0; i < frames; ++i) {
-                    const T x = source<Kit>(in, i);
-                    low[i] = lowBand.processUpdated(x * lowLevel[i]);
-                    mid[i] = midBand.processUpdated(x);
-                }
-                crashLowFilter = lowBand;
-                crashMidFilter = midBand;
-            }
-            T high[kMaxRunFrames];
-            {
-                BandPassFilter highBand = crashHighFilter;
-                updateBandPass(highBand, lane.highFrequency, highResonance, values, shared.trigTable);
-                for (std::int32_t i = 0; i < frames; ++i)
-                    high[i] = highBand.processUpdated(source<Kit>(in, i));
-                crashHighFilter = highBand;
-            }
+            // frame. They run side by side, each in its own lane.
+            updateBandPass(crashLowFilter, T(250), T(0.1), values, shared.trigTable);
+            updateBandPass(crashMidFilter, lane.midFrequency, midResonance, values, shared.trigTable);
+            updateBandPass(crashHighFilter, lane.highFrequency, highResonance, values, shared.trigTable);
+            using Bands = BandPassBank<T, 3>;
+            constexpr std::size_t kSlots = Bands::kSlots;
+            T bandInputs[kMaxRunFrames * kSlots];
+            T bandOutputs[kMaxRunFrames * kSlots];
             for (std::int32_t i = 0; i < frames; ++i) {
-                const T c =
-                    (high[i] * pitch[i] + mid[i] * amplitude[i] + low[i]) * T(0.25) * levelGain * velocity;
-                addPanned(left[i], right[i], c, gainLeft, gainRight);
+                const T sample = source<Kit>(in, i);
+                T* slots = bandInputs + static_cast<std::size_t>(i) * kSlots;
+                slots[0] = sample * lowLevel[i];
+                slots[1] = sample;
+                slots[2] = sample;
+                for (std::size_t k = 3; k < kSlots; ++k)
+                    slots[k] = T(0);
             }
+            Bands bands({&crashLowFilter, &crashMidFilter, &crashHighFilter});
+            bands.processRun(bandInputs, bandOutputs, frames);
+            bands.store();
+            T out[kMaxRunFrames];
+            for (std::int32_t i = 0; i < frames; ++i) {
+                const T* slots = bandOutputs + static_cast<std::size_t>(i) * kSlots;
+                const T low = slots[0];
+                const T mid = slots[1];
+                const T high = slots[2];
+                out[i] = (high * pitch[i] + mid * amplitude[i] + low) * T(0.25) * levelGain * velocity;
+            }
+            addPannedRun(out, gainLeft, gainRight, left, right, frames);
         }
     }
 
@@ -213,11 +214,11 @@ public:
         if constexpr (Kit == KitModel::House) {
             SamplePlayer player = ridePlayer;
             const T rateFactor = lane.rateFactor;
-            for (std::int32_t i = 0; i < in.count; ++i) {
-                const T r = player.step<T>(rateFactor) * levelGain * velocity;
-                addPanned(left[i], right[i], r, gainLeft, gainRight);
-            }
+            T out[kMaxRunFrames];
+            for (std::int32_t i = 0; i < in.count; ++i)
+                out[i] = player.step<T>(rateFactor) * levelGain * velocity;
             ridePlayer = player;
+            addPannedRun(out, gainLeft, gainRight, left, right, in.count);
         } else {
             if (rideEnvelope.amplitude<T>() == T(0))
                 return;
@@ -259,17 +260,27 @@ public:
             T top[kMaxRunFrames];
             T low[kMaxRunFrames];
             {
-                BandPassFilter topBand = rideTopFilter;
-                BandPassFilter lowBand = rideLowFilter;
-                updateBandPass(topBand, lane.topFrequency, T(0.25), values, shared.trigTable);
-                updateBandPass(lowBand, lowFrequency, T(0.025), values, shared.trigTable);
+                updateBandPass(rideTopFilter, lane.topFrequency, T(0.25), values, shared.trigTable);
+                updateBandPass(rideLowFilter, lowFrequency, T(0.025), values, shared.trigTable);
+                using Bands = BandPassBank<T, 2>;
+                constexpr std::size_t kSlots = Bands::kSlots;
+                T bandInputs[kMaxRunFrames * kSlots];
+                T bandOutputs[kMaxRunFrames * kSlots];
                 for (std::int32_t i = 0; i < frames; ++i) {
-                    const T x = source<Kit>(in, i);
-                    top[i] = topBand.processUpdated(x);
-                    low[i] = lowBand.processUpdated(x);
+                    const T sample = source<Kit>(in, i);
+                    T* slots = bandInputs + static_cast<std::size_t>(i) * kSlots;
+                    slots[0] = sample;
+                    slots[1] = sample;
+                    for (std::size_t k = 2; k < kSlots; ++k)
+                        slots[k] = T(0);
                 }
-                rideTopFilter = topBand;
-                rideLowFilter = lowBand;
+                Bands bands({&rideTopFilter, &rideLowFilter});
+                bands.processRun(bandInputs, bandOutputs, frames);
+                for (std::int32_t i = 0; i < frames; ++i) {
+                    top[i] = bandOutputs[static_cast<std::size_t>(i) * kSlots];
+                    low[i] = bandOutputs[static_cast<std::size_t>(i) * kSlots + 1];
+                }
+                bands.store();
             }
             T sweep[kMaxRunFrames];
             {
@@ -286,12 +297,12 @@ public:
                 }
                 rideSweepFilter = sweepBand;
             }
-            for (std::int32_t i = 0; i < frames; ++i) {
-                const T r =
+            T out[kMaxRunFrames];
+            for (std::int32_t i = 0; i < frames; ++i)
+                out[i] =
                     (top[i] * topLevel[i] + sweep[i] * pitch[i] * T(0.5) + low[i] * amplitude[i] * T(0.1)) *
                     levelGain * velocity;
-                addPanned(left[i], right[i], r, gainLeft, gainRight);
-            }
+            addPannedRun(out, gainLeft, gainRight, left, right, frames);
         }
     }
 

@@ -2,6 +2,7 @@
 // adds its samples to the sums of each frame.
 #pragma once
 
+#include "dsp/SampleVector.h"
 #include "voices/SharedState.h"
 
 #include <cstdint>
@@ -30,6 +31,52 @@ template <typename T> RunInputs<T> singleFrameInputs(const SharedState& shared, 
     inputs.squareSum = &shared.squareBank.lane<T>().sumOutput;
     inputs.squarePair = &shared.squareBank.lane<T>().pairOutput;
     return inputs;
+}
+
+// left[i] += x[i] * gainLeft and right[i] += x[i] * gainRight for the first count frames: the
+// additions of addPanned, frame by frame, done for several frames at a time in vector lanes.
+template <typename T>
+inline void addPannedRun(const T* x, T gainLeft, T gainRight, T* left, T* right, std::int32_t count)
+{
+    using Vector = SampleVector<T>;
+    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+    const Vector leftGain = Vector::all(gainLeft);
+    const Vector rightGain = Vector::all(gainRight);
+    std::int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const Vector sample = Vector::load(x + i);
+        (Vector::load(left + i) + sample * leftGain).store(left + i);
+        (Vector::load(right + i) + sample * rightGain).store(right + i);
+    }
+    for (; i < count; ++i) {
+        left[i] += x[i] * gainLeft;
+        right[i] += x[i] * gainRight;
+    }
+}
+
+// sum[i] += x[i] for the first count frames, several frames at a time in vector lanes.
+template <typename T> inline void addRun(const T* x, T* sum, std::int32_t count)
+{
+    using Vector = SampleVector<T>;
+    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+    std::int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        (Vector::load(sum + i) + Vector::load(x + i)).store(sum + i);
+    for (; i < count; ++i)
+        sum[i] += x[i];
+}
+
+// x[i] = x[i] * gain for the first count frames, several frames at a time in vector lanes.
+template <typename T> inline void scaleRun(T* x, T gain, std::int32_t count)
+{
+    using Vector = SampleVector<T>;
+    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+    const Vector factor = Vector::all(gain);
+    std::int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        (Vector::load(x + i) * factor).store(x + i);
+    for (; i < count; ++i)
+        x[i] = x[i] * gain;
 }
 
 // Adds a mono sample x with its pan gains to one frame's sums: left += x * gainLeft, then

@@ -101,33 +101,43 @@ public:
     {
         const HiHatsLane<T>& lane = derived<T>();
         const T velocity = shared.velocityTable.slot(kHiHatSlot).template lane<T>().velocitySquared;
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
         if constexpr (Kit == KitModel::House) {
-            for (std::int32_t i = 0; i < in.count; ++i) {
-                const T p = hatPlayer.step<T>(lane.rateFactor);
-                const T h = p * lane.levelGain * velocity;
-                addPanned(left[i], right[i], h, lane.gainLeft, lane.gainRight);
-            }
+            // Working copy, so the player's state stays in registers through the run.
+            HihatPlayer player = hatPlayer;
+            const T rateFactor = lane.rateFactor;
+            const T levelGain = lane.levelGain;
+            for (; frames < in.count; ++frames)
+                out[frames] = player.step<T>(rateFactor) * levelGain * velocity;
+            hatPlayer = player;
         } else {
+            if (hatEnvelope.output<T>() == T(0))
+                return;
             T resonance = T(0.1);
             T levelGain = lane.classicLevelGain;
             if constexpr (Kit == KitModel::Elektro) {
                 resonance = T(0.09);
                 levelGain = lane.levelGain;
             }
-            for (std::int32_t i = 0; i < in.count; ++i) {
-                const T e = hatEnvelope.output<T>();
+            DecayEnvelope envelope = hatEnvelope;
+            BandPassFilter filter = hatFilter;
+            updateBandPass(filter, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
+            for (; frames < in.count; ++frames) {
+                const T e = envelope.output<T>();
                 if (e == T(0))
-                    return;
-                T x = in.noise[i];
+                    break;
+                T x = in.noise[frames];
                 if constexpr (Kit == KitModel::Elektro)
-                    x = in.squareSum[i];
-                const T y = bandPass(hatFilter, x, lane.filterFrequency, resonance, shared.values<T>(),
-                                     shared.trigTable);
-                const T h = y * levelGain * velocity * e;
-                hatEnvelope.step<T>();
-                addPanned(left[i], right[i], h, lane.gainLeft, lane.gainRight);
+                    x = in.squareSum[frames];
+                const T y = filter.processUpdated(x);
+                out[frames] = y * levelGain * velocity * e;
+                envelope.step<T>();
             }
+            hatEnvelope = envelope;
+            hatFilter = filter;
         }
+        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
     }
 
     // Stops the player, idles the envelope and resets the filter, in both precisions.

@@ -11,6 +11,7 @@
 #include "dsp/CountdownGate.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/ExpTable.h"
+#include "dsp/FilterBank.h"
 #include "dsp/PitchDecayEnvelope.h"
 #include "dsp/TwinLanes.h"
 #include "dsp/WaveTable.h"
@@ -99,17 +100,20 @@ public:
     }
 
     // The same for every frame of a run: each frame's sums get the low, then the mid, then the high tom.
-    // The toms are independent, so each runs through the whole run in turn.
+    // The toms are independent: the House and Classic toms each run through the whole run in turn, the
+    // three Elektro filters side by side.
     template <KitModel Kit, typename T>
     [[gnu::noinline]] void renderTomsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-            if constexpr (Kit == KitModel::House)
-                renderHouse(shared, t, in, left, right);
-            else if constexpr (Kit == KitModel::Elektro)
-                renderElektro(shared, t, in, left, right);
-            else
-                renderClassic(shared, t, in, left, right);
+        if constexpr (Kit == KitModel::Elektro) {
+            renderElektro(shared, in, left, right);
+        } else {
+            for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+                if constexpr (Kit == KitModel::House)
+                    renderHouse(shared, t, in, left, right);
+                else
+                    renderClassic(shared, t, in, left, right);
+            }
         }
     }
 
@@ -148,7 +152,10 @@ private:
         WavetableOscillator overtoneOscillator = tomOvertoneOscillator[t];
         BiquadFilter filter = tomFilter[t];
         updateLowPass(filter, T(1000), T(0.1), values, shared.trigTable);
-        for (std::int32_t i = 0; i < in.count; ++i) {
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
+            const std::int32_t i = frames;
             const T a = envelope.amplitude<T>();
             if (a == T(0))
                 break;
@@ -163,44 +170,62 @@ private:
                 s = T(1);
             else if (s < T(-1))
                 s = T(-1);
-            const T x = s * (level * a);
+            out[i] = s * (level * a);
             envelope.step<T>();
-            addPanned(left[i], right[i], x, gainLeft, gainRight);
         }
         tomEnvelope[t] = envelope;
         tomOscillator[t] = fundamentalOscillator;
         tomOvertoneOscillator[t] = overtoneOscillator;
         tomFilter[t] = filter;
+        addPannedRun(out, gainLeft, gainRight, left, right, frames);
     }
 
-    // Every frame, sounding or not: the pulse strikes a low-pass at the tom's pitch, resonance 2. A run
-    // with the pulse over and the filter at rest adds zeros and leaves both as they are, so it is
-    // skipped.
+    // Every frame, sounding or not: each pulse strikes a low-pass at its tom's pitch, resonance 2. The
+    // three filters run side by side. A run with every pulse over and every filter at rest adds zeros
+    // and leaves everything as it is, so it is skipped.
     template <typename T>
-    void renderElektro(const SharedState& shared, std::size_t t, const RunInputs<T>& in, T* left, T* right)
+    void renderElektro(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        if (tomPulse[t].remaining() == 0 && tomPulse[t].value<T>() == T(0) && tomFilter[t].atRest<T>())
+        bool resting = true;
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+            resting = resting && tomPulse[t].remaining() == 0 && tomPulse[t].value<T>() == T(0) &&
+                      tomFilter[t].atRest<T>();
+        if (resting)
             return;
         const TomsLane<T>& lane = derived<T>();
-        const T level = lane.level[t];
-        const T gainLeft = lane.gainLeft[t];
-        const T gainRight = lane.gainRight[t];
-        // Working copies, so the filter and the pulse stay in registers through the run.
-        BiquadFilter filter = tomFilter[t];
-        CountdownGate pulse = tomPulse[t];
-        // Frequency and resonance hold for the whole run: one update serves every frame.
-        updateLowPass(filter, lane.frequency[t], T(2), shared.values<T>(), shared.trigTable);
-        for (std::int32_t i = 0; i < in.count; ++i) {
-            const T y = filter.processUpdated(pulse.value<T>());
-            const T x = y * level;
-            if constexpr (std::is_same_v<T, float>)
-                pulse.process();
-            else
-                pulse.processDouble();
-            addPanned(left[i], right[i], x, gainLeft, gainRight);
+        const EngineValues<T>& values = shared.values<T>();
+        // Frequencies and resonance hold for the whole run: one update of each filter serves every frame.
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+            updateLowPass(tomFilter[t], lane.frequency[t], T(2), values, shared.trigTable);
+        // The pulses first, each frame's three in one slot group, then the filters side by side, then
+        // each tom's level and its share of the sums: low, mid, then high in each frame.
+        using Filters = BiquadBank<T, kTomCount>;
+        T pulseValues[kMaxRunFrames * Filters::kSlots];
+        for (std::size_t k = kTomCount; k < Filters::kSlots; ++k)
+            for (std::int32_t i = 0; i < in.count; ++i)
+                pulseValues[static_cast<std::size_t>(i) * Filters::kSlots + k] = T(0);
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+            CountdownGate pulse = tomPulse[t];
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                pulseValues[static_cast<std::size_t>(i) * Filters::kSlots + t] = pulse.value<T>();
+                if constexpr (std::is_same_v<T, float>)
+                    pulse.process();
+                else
+                    pulse.processDouble();
+            }
+            tomPulse[t] = pulse;
         }
-        tomFilter[t] = filter;
-        tomPulse[t] = pulse;
+        T filtered[kMaxRunFrames * Filters::kSlots];
+        Filters filters({&tomFilter[0], &tomFilter[1], &tomFilter[2]});
+        filters.processRun(pulseValues, filtered, in.count);
+        filters.store();
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+            const T level = lane.level[t];
+            T out[kMaxRunFrames];
+            for (std::int32_t i = 0; i < in.count; ++i)
+                out[i] = filtered[static_cast<std::size_t>(i) * Filters::kSlots + t] * level;
+            addPannedRun(out, lane.gainLeft[t], lane.gainRight[t], left, right, in.count);
+        }
     }
 
     // Gated by tomDecayEnvelope[t]: the hit starts 0.275 octave sharp, a quarter octave from the bend
@@ -221,21 +246,23 @@ private:
         DecayEnvelope decayEnvelope = tomDecayEnvelope[t];
         DecayEnvelope bendEnvelope = tomBendEnvelope[t];
         WavetableOscillator oscillator = tomOscillator[t];
-        for (std::int32_t i = 0; i < in.count; ++i) {
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
             const T e = decayEnvelope.output<T>();
             if (e == T(0))
                 break;
             const T b = bendEnvelope.output<T>();
             const T f = shared.expTable.lookup(b * T(0.25) + e * T(0.025)) * frequency;
             const T fundamental = oscillator.step<T>(f, maximum);
-            const T x = fundamental * decayGain * level * velocity * e;
+            out[frames] = fundamental * decayGain * level * velocity * e;
             decayEnvelope.step<T>();
             bendEnvelope.step<T>();
-            addPanned(left[i], right[i], x, gainLeft, gainRight);
         }
         tomDecayEnvelope[t] = decayEnvelope;
         tomBendEnvelope[t] = bendEnvelope;
         tomOscillator[t] = oscillator;
+        addPannedRun(out, gainLeft, gainRight, left, right, frames);
     }
 
     std::array<PitchDecayEnvelope, kTomCount> tomEnvelope{};            // House

@@ -194,10 +194,8 @@ private:
         }
 
         const T gain = state.values<T>().masterGain;
-        for (std::int32_t i = 0; i < count; ++i) {
-            left[i] = left[i] * gain;
-            right[i] = right[i] * gain;
-        }
+        scaleRun(left, gain, count);
+        scaleRun(right, gain, count);
     }
 
     // One draw every frame, after the triggers' own draws, whether or not anything reads it: the order
@@ -238,20 +236,11 @@ private:
 
     // House only: the hats, crash and ride pairs summed on the bus go through the cymbal high-pass
     // and its two outputs are added to each frame's sums.
-    template <typename T>
-    void renderCymbalBus(const T* busLeft, const T* busRight, T* left, T* right, std::int32_t count)
+    template <typename T> void renderCymbalBus(T* busLeft, T* busRight, T* left, T* right, std::int32_t count)
     {
-        for (std::int32_t i = 0; i < count; ++i) {
-            if constexpr (std::is_same_v<T, float>) {
-                cymbalHighPass.process(busLeft[i], busRight[i]);
-                left[i] += cymbalHighPass.leftOutput();
-                right[i] += cymbalHighPass.rightOutput();
-            } else {
-                cymbalHighPass.processDouble(busLeft[i], busRight[i]);
-                left[i] += cymbalHighPass.leftOutputDouble();
-                right[i] += cymbalHighPass.rightOutputDouble();
-            }
-        }
+        cymbalHighPass.processRun(busLeft, busRight, count);
+        addRun(busLeft, left, count);
+        addRun(busRight, right, count);
     }
 
     template <typename T> RunBuffers<T>& runBuffers()

@@ -1,9 +1,11 @@
-// Steps of the biquad filter written over the sample type, so that a group's frame render is written
-// once as a template and still calls process...() in the single path and process...Double() in the
-// double path.
+// Steps of the filters written over the sample type, so that a group's frame render is written once as
+// a template and still calls process...() in the single path and process...Double() in the double path.
 #pragma once
 
+#include "dsp/BandPassFilter.h"
 #include "dsp/BiquadFilter.h"
+#include "dsp/OnePoleLowPass.h"
+#include "dsp/StereoBandPassFilter.h"
 #include "dsp/TrigTable.h"
 #include "voices/SharedState.h"
 
@@ -35,6 +37,38 @@ T highPass(BiquadFilter& filter, T x, T frequency, T resonance, T gain, const En
     else
         return filter.processHighPassDouble(x, frequency, resonance, gain, values.invSampleRate,
                                             values.halfSampleRate, table);
+}
+
+// One band-pass sample centred on `frequency` Hz, held inside 100 Hz .. half the rate.
+template <typename T>
+T bandPass(BandPassFilter& filter, T x, T frequency, T resonance, const EngineValues<T>& values,
+           const TrigTable& table)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return filter.process(x, frequency, resonance, values.invSampleRate, values.halfSampleRate, table);
+    else
+        return filter.processDouble(x, frequency, resonance, values.invSampleRate, values.halfSampleRate,
+                                    table);
+}
+
+// One sample on each channel of the stereo band-pass; the outputs are read from the filter's lane.
+template <typename T>
+void stereoBandPass(StereoBandPassFilter& filter, T xLeft, T xRight, T frequency, T resonance,
+                    const EngineValues<T>& values, const TrigTable& table)
+{
+    if constexpr (std::is_same_v<T, float>)
+        filter.process(xLeft, xRight, frequency, resonance, values.invSampleRate, table);
+    else
+        filter.processDouble(xLeft, xRight, frequency, resonance, values.invSampleRate, table);
+}
+
+// One sample of the fixed one-pole low-pass.
+template <typename T> T onePoleLowPass(OnePoleLowPass& filter, T x)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return filter.process(x);
+    else
+        return filter.processDouble(x);
 }
 
 } // namespace korval

@@ -1,27 +1,147 @@
-// Clap group (note 39): parameters 26..33, its trigger and frame render in each kit.
+// Clap group (note 39): parameters 26..33, its trigger and frame render in each kit. Noise is cut into
+// a few short bursts and a longer decay and band-passed for the body; the same noise band-passed twice
+// under a later envelope makes a reverb-like tail. House uses three bursts and a final decay that
+// follows velocity; Elektro and Classic use four bursts, and Classic tunes the body lower, with a
+// tunable resonance, and plays the tail louder.
 #pragma once
 
+#include "dsp/BandPassFilter.h"
+#include "dsp/FourBurstEnvelope.h"
+#include "dsp/StereoBandPassFilter.h"
+#include "dsp/ThreeBurstEnvelope.h"
+#include "dsp/TwinLanes.h"
+#include "voices/BlockSteps.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
+#include "voices/VelocityTable.h"
 
 #include <cstdint>
 
 namespace korval {
 
+inline constexpr std::int32_t kClapLevelIndex = 26;
+inline constexpr std::int32_t kClapPanIndex = 27;
+inline constexpr std::int32_t kClapTune1Index = 28;
+inline constexpr std::int32_t kClapTune2Index = 29;
+inline constexpr std::int32_t kClapDecay1Index = 30;
+inline constexpr std::int32_t kClapDecay2Index = 31;
+inline constexpr std::int32_t kClapDecay3Index = 32;
+inline constexpr std::int32_t kClapReverbIndex = 33;
+
+// The clap's derived values read by the frame render, in one precision.
+template <typename T> struct ClapLane {
+    T levelGain = T(0);            // 1.5 u^2: 0.375 at the default
+    T gainLeft = T(0);             // 1 - p^2
+    T gainRight = T(0);            // 2p - p^2
+    T bodyFrequency = T(0);        // Hz, House and Elektro body: 625 .. 2500
+    T classicBodyFrequency = T(0); // Hz, Classic body: 312.5 .. 1250
+    T classicBodyResonance = T(0); // Classic body: 0.5 .. 0
+    T tailFrequency = T(0);        // Hz, tail colour: 625 .. 2500
+    T reverbGain = T(0);           // House and Elektro tail level: 0.03 .. 0.12
+    T classicReverbGain = T(0);    // Classic tail level: 0.125 .. 0.5
+};
+
+// The three times the trigger reads, kept once in single precision: the trigger forms its arguments in
+// single precision for both render paths.
+struct ClapTimes {
+    float burstTime = 0.0f;      // 0.25 u + 0.375: burst spacing, 0.375 .. 0.625
+    float finalDecayTime = 0.0f; // 0.3 (2u - u^2): 0 .. 0.3
+    float tailTime = 0.0f;       // 0.4235 (2u - u^2): 0 .. 0.4235
+};
+
 class Clap {
 public:
-    // Derived values of one of the group's parameters from its limited value u.
-    void setParameter(const SharedState&, std::int32_t, float) {}
+    // Body filter resonance of the House and Elektro kits, and the tail filter's resonance.
+    template <typename T> static constexpr T kBodyResonance = T(0.01175);
+    template <typename T> static constexpr T kTailResonance = T(0.071);
 
-    // Starts a clap; the velocity is already in the clap slot.
-    template <KitModel Kit> void triggerClap(const SharedState&) {}
+    // Derived values of one of parameters 26..33 from its limited value u: the single copy in
+    // single-precision arithmetic on u, the double copy in double arithmetic on u widened; the three
+    // times in single precision only. They do not depend on the kit.
+    void setParameter(const SharedState& shared, std::int32_t index, float u);
 
-    // Adds this frame's clap to mix; w is the frame's noise value.
-    template <KitModel Kit, typename T> void renderClap(const SharedState&, T, StereoMix<T>&) {}
+    // Starts a clap from the first burst; the velocity is already in the clap slot. The filters ring
+    // on, and the other kit's envelope is not touched.
+    template <KitModel Kit> void triggerClap(const SharedState& shared)
+    {
+        const float scaleF = shared.singleValues.envelopeRateScale;
+        const double scaleD = shared.doubleValues.envelopeRateScale;
+        if constexpr (Kit == KitModel::House) {
+            // Soft notes get a shorter final decay: the factor runs from 0.752 at velocity 1 to 1 at 127.
+            const float v = shared.velocityTable.slot(kClapSlot).singleLane.velocityFraction;
+            clapThreeBurst.trigger(times.burstTime, times.finalDecayTime * (0.75f + 0.25f * v),
+                                   times.tailTime, scaleF, scaleD);
+        } else {
+            clapFourBurst.trigger(times.burstTime, times.finalDecayTime, times.tailTime, scaleF, scaleD);
+        }
+    }
 
-    // Silences every envelope, gate and filter of the group in every kit.
-    void reset() {}
+    // Adds this frame's clap to mix; n is the frame's noise value. Runs every frame whether or not a
+    // clap sounds: channel B of the body filter keeps filtering the noise, and an idle envelope (both
+    // outputs 0) leaves only the filters' decaying remainder.
+    template <KitModel Kit, typename T> void renderClap(const SharedState& shared, T n, StereoMix<T>& mix)
+    {
+        auto& envelope = activeBurstEnvelope<Kit>();
+        const T b = envelope.template mainOutput<T>();
+        const T tail = envelope.template tailOutput<T>();
+        const ClapLane<T>& lane = derived<T>();
+        const EngineValues<T>& values = shared.values<T>();
+        const VelocityLane<T>& velocity = shared.velocityTable.slot(kClapSlot).lane<T>();
+        const T v = velocity.velocityFraction;
+        const T v2 = velocity.velocitySquared;
+
+        // Channel A is the burst-shaped noise (the body), channel B the plain noise for the tail.
+        T bodyFrequency = lane.bodyFrequency;
+        T bodyResonance = kBodyResonance<T>;
+        T reverbGain = lane.reverbGain;
+        if constexpr (Kit == KitModel::Classic) {
+            bodyFrequency = lane.classicBodyFrequency;
+            bodyResonance = lane.classicBodyResonance;
+            reverbGain = lane.classicReverbGain;
+        }
+        stereoBandPass(clapBodyFilter, n * b * v2, n, bodyFrequency, bodyResonance, values, shared.trigTable);
+        const StereoBandPassFilterLane<T>& body = clapBodyFilter.lane<T>();
+        const T tailBand = bandPass(clapTailFilter, v * tail * body.rightOutput, lane.tailFrequency,
+                                    kTailResonance<T>, values, shared.trigTable);
+        const T c = (reverbGain * tailBand + body.leftOutput) * lane.levelGain;
+        envelope.template step<T>();
+        mix.add(c, lane.gainLeft, lane.gainRight);
+    }
+
+    // Both burst envelopes idle with outputs 0; both filters cleared, recomputing at their next step.
+    void reset();
+
+    template <typename T> const ClapLane<T>& derived() const { return laneFor<T>(singleLane, doubleLane); }
+    const ClapTimes& triggerTimes() const { return times; }
+    // The burst envelope the kit plays: three bursts in the House kit, four in the others.
+    template <KitModel Kit> const auto& burstEnvelope() const
+    {
+        if constexpr (Kit == KitModel::House)
+            return clapThreeBurst;
+        else
+            return clapFourBurst;
+    }
+
+private:
+    template <typename T>
+    static void derive(ClapLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
+
+    template <KitModel Kit> auto& activeBurstEnvelope()
+    {
+        if constexpr (Kit == KitModel::House)
+            return clapThreeBurst;
+        else
+            return clapFourBurst;
+    }
+
+    ThreeBurstEnvelope clapThreeBurst;   // House
+    FourBurstEnvelope clapFourBurst;     // Elektro, Classic
+    StereoBandPassFilter clapBodyFilter; // A: burst-shaped noise (body); B: plain noise for the tail
+    BandPassFilter clapTailFilter;       // colours the tail
+    ClapTimes times;
+    ClapLane<float> singleLane;
+    ClapLane<double> doubleLane;
 };
 
 } // namespace korval

@@ -1,28 +1,143 @@
-// Closed and open hi-hats (notes 42, 44, 46): parameters 34..38, triggers and frame render.
+// Closed and open hi-hats (notes 42, 44, 46): parameters 34..38, triggers and frame render in each kit.
+//   House:   one two-part recording, the closed hit before the split and the open hit after it.
+//   Elektro: the square bank's six-square mix through a band-pass, under a squared decay.
+//   Classic: white noise through the same band-pass and decay, at half the Elektro level.
+// Closed and open share one generator in every kit, so each hat note cuts the hat that is sounding.
 #pragma once
 
+#include "dsp/BandPassFilter.h"
+#include "dsp/DecayEnvelope.h"
+#include "dsp/HihatPlayer.h"
+#include "dsp/SampleData.h"
+#include "dsp/TwinLanes.h"
+#include "voices/BlockSteps.h"
 #include "voices/KitModel.h"
+#include "voices/RecordingSet.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
+#include "voices/VelocityTable.h"
 
 #include <cstdint>
 
 namespace korval {
 
+inline constexpr std::int32_t kHatLevelIndex = 34;
+inline constexpr std::int32_t kHatPanIndex = 35;
+inline constexpr std::int32_t kHatTuneIndex = 36;
+inline constexpr std::int32_t kClosedHatDecayIndex = 37;
+inline constexpr std::int32_t kOpenHatDecayIndex = 38;
+
+// The hats' derived parameter values in one precision.
+template <typename T> struct HiHatsLane {
+    T levelGain = T(0);        // u^2
+    T classicLevelGain = T(0); // 0.5 u^2: the Classic noise hats sit at half the Elektro level
+    T gainLeft = T(0);         // 1 - p^2
+    T gainRight = T(0);        // 2p - p^2
+    T rateFactor = T(0);       // ExpTable(u - 0.5): House playback speed, 0.707 .. 1.414
+    T filterFrequency = T(0);  // 11025 ExpTable(u - 0.5) Hz: Elektro and Classic band centre, 7796 .. 15592
+};
+
 class HiHats {
 public:
-    // Derived values of one of the group's parameters from its limited value u.
-    void setParameter(const SharedState&, std::int32_t, float) {}
+    // The player, for the engine's loading of the recordings, which binds it.
+    HihatPlayer& player() { return hatPlayer; }
 
-    // Start a closed or an open hat; the velocity is already in the hi-hat slot.
-    template <KitModel Kit> void triggerClosedHat(const SharedState&) {}
-    template <KitModel Kit> void triggerOpenHat(const SharedState&) {}
+    // Selecting the House kit binds the player again to the hi-hat recording, split at 6633, as
+    // initialisation did; it is left stopped. False (and an unbound, silent player) when the recording
+    // was never loaded.
+    bool bindPlayer(const SampleData& hats) { return hatPlayer.bind(&hats, kHihatSplit); }
 
-    // Adds this frame's hats to mix (in the House kit, mix is the cymbal bus); w is the frame's noise value.
-    template <KitModel Kit, typename T> void renderHats(const SharedState&, T, StereoMix<T>&) {}
+    // Derived values of one of parameters 34..38 from its limited value u, both precisions: the single
+    // copy in single-precision arithmetic on u, the double copy in double arithmetic on u widened. The
+    // two Decay values have none; the triggers read them from the shared parameter values.
+    void setParameter(const SharedState& shared, std::int32_t index, float u);
 
-    // Silences every envelope, gate and filter of the group in every kit.
-    void reset() {}
+    // Starts the closed hat (notes 42, 44); the velocity is already in the hi-hat slot. Whatever hat
+    // was sounding is cut: both hats restart the same player, or the same envelope and filter. The
+    // decay argument is formed in single precision for both render paths.
+    template <KitModel Kit> void triggerClosedHat(const SharedState& shared)
+    {
+        const float c = shared.parameter(kClosedHatDecayIndex);
+        if constexpr (Kit == KitModel::House) {
+            // Decay amount c^2: fade factor 5 - 8a + 4a^4, 3.016 at the default, so the closed hit
+            // fades out after about a third of its part.
+            hatPlayer.triggerClosed(c * c);
+        } else {
+            // Times 0.1 .. 0.25: 23 .. 99 ms, 46 ms at the default.
+            hatEnvelope.trigger(0.15f * c + 0.1f, shared.singleValues.envelopeRateScale,
+                                shared.doubleValues.envelopeRateScale);
+            hatFilter.clearHistory();
+        }
+    }
+
+    // Starts the open hat (note 46), cutting whatever hat was sounding.
+    template <KitModel Kit> void triggerOpenHat(const SharedState& shared)
+    {
+        const float o = shared.parameter(kOpenHatDecayIndex);
+        if constexpr (Kit == KitModel::House) {
+            // Decay amount o^2: fade factor 7 - 12a + 6a^4.
+            hatPlayer.triggerOpen(o * o);
+        } else {
+            // Times 0.25 .. 0.5: 99 ms .. 1.85 s, 404 ms at the default.
+            hatEnvelope.trigger(0.25f * (o + 1.0f), shared.singleValues.envelopeRateScale,
+                                shared.doubleValues.envelopeRateScale);
+            hatFilter.clearHistory();
+        }
+    }
+
+    // One frame of the hats; n is the frame's noise value. In the House kit the player runs every frame
+    // and its panned pair goes to mix, which is then the cymbal bus. In the Elektro and Classic kits
+    // nothing runs while the envelope is at 0; otherwise the panned sample is added to mix.
+    template <KitModel Kit, typename T> void renderHats(const SharedState& shared, T n, StereoMix<T>& mix)
+    {
+        const HiHatsLane<T>& lane = derived<T>();
+        const T velocity = shared.velocityTable.slot(kHiHatSlot).template lane<T>().velocitySquared;
+        if constexpr (Kit == KitModel::House) {
+            const T p = hatPlayer.step<T>(lane.rateFactor);
+            const T h = p * lane.levelGain * velocity;
+            mix.add(h, lane.gainLeft, lane.gainRight);
+        } else {
+            const T e = hatEnvelope.output<T>();
+            if (e == T(0))
+                return;
+            T x = n;
+            T resonance = T(0.1);
+            T levelGain = lane.classicLevelGain;
+            if constexpr (Kit == KitModel::Elektro) {
+                x = shared.squareBank.lane<T>().sumOutput;
+                resonance = T(0.09);
+                levelGain = lane.levelGain;
+            }
+            const T y =
+                bandPass(hatFilter, x, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
+            const T h = y * levelGain * velocity * e;
+            hatEnvelope.step<T>();
+            mix.add(h, lane.gainLeft, lane.gainRight);
+        }
+    }
+
+    // Stops the player, idles the envelope and resets the filter, in both precisions.
+    void reset()
+    {
+        hatPlayer.reset();
+        hatEnvelope.reset();
+        hatFilter.reset();
+    }
+
+    template <typename T> const HiHatsLane<T>& derived() const { return laneFor<T>(singleLane, doubleLane); }
+    const HihatPlayer& player() const { return hatPlayer; }
+    const DecayEnvelope& envelope() const { return hatEnvelope; }
+    const BandPassFilter& filter() const { return hatFilter; }
+
+private:
+    template <typename T>
+    static void derive(HiHatsLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
+
+    HihatPlayer hatPlayer;     // House
+    DecayEnvelope hatEnvelope; // Elektro, Classic: gates the hats
+    BandPassFilter hatFilter;  // Elektro, Classic
+    HiHatsLane<float> singleLane;
+    HiHatsLane<double> doubleLane;
 };
 
 } // namespace korval

@@ -44,7 +44,7 @@ constexpr std::array<Instrument, kHighestNote - kLowestNote + 1> kNoteInstrument
 
 } // namespace
 
-bool VoiceEngine::initEngine()
+bool VoiceEngine::initEngine(RecordingLookup lookup)
 {
     // The first step that fails ends initialisation; the engine then stays silent.
     ready = false;
@@ -59,9 +59,14 @@ bool VoiceEngine::initEngine()
     if (!state.pureSineTable.allocate(4096))
         return false;
     state.pureSineTable.fillSine();
-    // The House bass voices and the snare read the shaped sine.
+    // The House bass voices, the snare and the two House rimshot tones read the shaped sine.
     bassDrum.bindOscillators(state.shapedSineTable);
     snareDrum.bindOscillators(state.shapedSineTable);
+    rim.bindOscillators(state.shapedSineTable);
+    // The crash, ride and hi-hat recordings, each bound to its House player.
+    if (!recordings.loadAndBind(lookup, cymbals.crashSamplePlayer(), cymbals.rideSamplePlayer(),
+                                hiHats.player()))
+        return false;
     // The toms and the House tom overtones read the pure sine.
     toms.bindOscillators(state.pureSineTable);
     toms.setOvertoneRatio(state.expTable);
@@ -87,6 +92,7 @@ void VoiceEngine::setSampleRate(float sampleRate)
 
     state.shapedSineTable.setSampleRate(sampleRate);
     state.pureSineTable.setSampleRate(sampleRate);
+    recordings.setSampleRate(sampleRate);
     rim.setSampleRate(state);
     cymbalHighPass.setup(300.0f, sampleRate);
 }
@@ -103,9 +109,12 @@ void VoiceEngine::resetVoices()
     cymbalHighPass.reset();
 }
 
-void VoiceEngine::changeKit(KitModel)
+void VoiceEngine::changeKit(KitModel kit)
 {
     resetVoices();
+    // Selecting the House kit binds the hi-hat player to its recording again, as initialisation did.
+    if (kit == KitModel::House)
+        hiHats.bindPlayer(recordings.hats());
 }
 
 void VoiceEngine::setParameter(std::int32_t index, float value)

@@ -9,6 +9,7 @@
 #include "voices/Cymbals.h"
 #include "voices/HiHats.h"
 #include "voices/KitModel.h"
+#include "voices/RecordingSet.h"
 #include "voices/RimshotGroup.h"
 #include "voices/SharedState.h"
 #include "voices/SnareDrum.h"
@@ -27,7 +28,8 @@ class VoiceEngine {
 public:
     // Builds the tables, loads the samples and binds oscillators and players; true on success. Until it
     // has succeeded the engine renders silence and ignores notes. Called once, at construction.
-    bool initEngine();
+    // lookup finds the recordings; tests pass one that fails.
+    bool initEngine(RecordingLookup lookup = findRecording);
 
     // Recomputes everything that depends on the rate and silences every voice. The caller passes a
     // finite positive rate and clears its event queues.
@@ -80,6 +82,8 @@ public:
     const BassDrum& bassDrumGroup() const { return bassDrum; }
     const SnareDrum& snareDrumGroup() const { return snareDrum; }
     const Toms& tomsGroup() const { return toms; }
+    const HiHats& hiHatsGroup() const { return hiHats; }
+    const Cymbals& cymbalsGroup() const { return cymbals; }
     bool isReady() const { return ready; }
 
 private:
@@ -194,6 +198,7 @@ private:
     Clap clap;
     HiHats hiHats;
     Cymbals cymbals;
+    RecordingSet recordings; // crash, ride and hi-hat recordings for the House players
     bool ready = false;
 };
 

@@ -1,0 +1,247 @@
+// The block loop of the offline render and the placing of song events on frames.
+#include "app/OfflineRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace korval {
+
+namespace {
+
+// Frames from a time in seconds, nearest frame, held far below the integer limit: a corrupt or absurd
+// song can put its events millions of years away, and the caller refuses such lengths anyway.
+std::int64_t frameAt(double seconds, std::int32_t sampleRate)
+{
+    constexpr double kFarAway = 4.0e18;
+    const double frames = seconds * static_cast<double>(sampleRate);
+    if (!(frames < kFarAway))
+        return static_cast<std::int64_t>(kFarAway);
+    return static_cast<std::int64_t>(std::llround(std::max(frames, 0.0)));
+}
+
+// The interface's value for double-precision processing in effSetProcessPrecision.
+constexpr vst::VstIntPtr kProcessPrecision64 = 1;
+
+// Collects written output, holding back a run of exact zeros after the song until either sound
+// follows it (the zeros are written first) or the render ends (they are dropped).
+class OutputGate {
+public:
+    OutputGate(const RenderCallbacks& callbacks, std::int32_t blockSize)
+        : sink(callbacks), zeros(2 * static_cast<std::size_t>(blockSize), 0.0)
+    {
+    }
+
+    bool write(const double* interleaved, std::int64_t frames)
+    {
+        if (frames <= 0)
+            return true;
+        if (!flushZeros())
+            return false;
+        for (std::int64_t i = 0; i < 2 * frames; ++i)
+            peak = std::max(peak, std::fabs(interleaved[i]));
+        written += frames;
+        return sink.write(interleaved, frames);
+    }
+
+    void holdZeros(std::int64_t frames) { heldZeros += frames; }
+    std::int64_t held() const { return heldZeros; }
+    std::int64_t total() const { return written; }
+    double largest() const { return peak; }
+
+private:
+    bool flushZeros()
+    {
+        const auto chunk = static_cast<std::int64_t>(zeros.size() / 2);
+        while (heldZeros > 0) {
+            const std::int64_t frames = std::min(heldZeros, chunk);
+            if (!sink.write(zeros.data(), frames))
+                return false;
+            written += frames;
+            heldZeros -= frames;
+        }
+        return true;
+    }
+
+    const RenderCallbacks& sink;
+    std::vector<double> zeros;
+    std::int64_t heldZeros = 0;
+    std::int64_t written = 0;
+    double peak = 0.0;
+};
+
+template <typename Sample> void renderBlock(const PluginHost& host, Sample** outputs, std::int32_t frames)
+{
+    if constexpr (std::is_same_v<Sample, float>)
+        host.processReplacing(outputs, frames);
+    else
+        host.processDoubleReplacing(outputs, frames);
+}
+
+template <typename Sample>
+RenderResult runBlocks(const PluginHost& host, const RenderJob& job, const RenderCallbacks& callbacks)
+{
+    const RenderSettings& settings = job.settings;
+    const std::int32_t blockSize = settings.blockSize;
+    const std::int64_t songFrames = std::max<std::int64_t>(job.songFrames, 0);
+
+    std::int64_t limit = 0;
+    std::int64_t expected = 0;
+    switch (job.end) {
+    case RenderEnd::SilentTail:
+        limit = songFrames + static_cast<std::int64_t>(std::llround(kMaxTailSeconds * settings.sampleRate));
+        expected = songFrames;
+        break;
+    case RenderEnd::FixedTail:
+        limit = songFrames + std::max<std::int64_t>(job.frames, 0);
+        expected = limit;
+        break;
+    case RenderEnd::ExactLength:
+        limit = std::max<std::int64_t>(job.frames, 0);
+        expected = limit;
+        break;
+    }
+    const std::int64_t silentRun = std::max<std::int64_t>(
+        blockSize, static_cast<std::int64_t>(std::llround(kSilenceSeconds * settings.sampleRate)));
+
+    std::vector<Sample> left(static_cast<std::size_t>(blockSize));
+    std::vector<Sample> right(static_cast<std::size_t>(blockSize));
+    Sample* outputs[2] = {left.data(), right.data()};
+    std::vector<double> interleaved(2 * static_cast<std::size_t>(blockSize));
+    HostEventList list;
+    OutputGate gate(callbacks, blockSize);
+    std::size_t cursor = 0;
+
+    RenderResult result;
+    for (std::int64_t blockStart = 0; blockStart < limit;) {
+        if (callbacks.cancel != nullptr && callbacks.cancel->load()) {
+            result.error = "interrupted";
+            return result;
+        }
+        const auto frames = static_cast<std::int32_t>(std::min<std::int64_t>(blockSize, limit - blockStart));
+        collectBlockEvents(job.events, cursor, blockStart, frames, list);
+        host.processEvents(list);
+        renderBlock(host, outputs, frames);
+        for (std::int32_t i = 0; i < frames; ++i) {
+            interleaved[2 * static_cast<std::size_t>(i)] =
+                static_cast<double>(left[static_cast<std::size_t>(i)]);
+            interleaved[2 * static_cast<std::size_t>(i) + 1] =
+                static_cast<double>(right[static_cast<std::size_t>(i)]);
+        }
+
+        bool written = true;
+        if (job.end != RenderEnd::SilentTail || blockStart + frames <= songFrames) {
+            written = gate.write(interleaved.data(), frames);
+        } else {
+            // The song part of the block is always written; after it, zeros at the end are held back.
+            std::int32_t lastSounding = -1;
+            for (std::int32_t i = 0; i < frames; ++i) {
+                if (blockStart + i < songFrames || interleaved[2 * static_cast<std::size_t>(i)] != 0.0 ||
+                    interleaved[2 * static_cast<std::size_t>(i) + 1] != 0.0)
+                    lastSounding = i;
+            }
+            written = gate.write(interleaved.data(), lastSounding + 1);
+            gate.holdZeros(frames - (lastSounding + 1));
+        }
+        if (!written) {
+            result.error = "the output could not be written";
+            return result;
+        }
+        blockStart += frames;
+        if (callbacks.progress)
+            callbacks.progress(blockStart, expected);
+        if (job.end == RenderEnd::SilentTail && gate.held() >= silentRun)
+            break;
+    }
+    result.ok = true;
+    result.frames = gate.total();
+    result.peak = gate.largest();
+    return result;
+}
+
+} // namespace
+
+void collectBlockEvents(std::span<const TimedEvent> events, std::size_t& cursor, std::int64_t blockStart,
+                        std::int32_t frames, HostEventList& list)
+{
+    list.clear();
+    const std::int64_t blockEnd = blockStart + frames;
+    // Events before the block (none, when the list is in frame order) go out at its first frame.
+    while (cursor < events.size() && events[cursor].frame < blockEnd) {
+        const TimedEvent& event = events[cursor];
+        const auto delta = static_cast<std::int32_t>(std::max<std::int64_t>(event.frame - blockStart, 0));
+        list.add(delta, event.status, event.data1, event.data2);
+        ++cursor;
+    }
+}
+
+std::vector<TimedEvent> eventsAtRate(std::span<const MidiMessage> messages, std::int32_t sampleRate,
+                                     int channel)
+{
+    std::vector<TimedEvent> events;
+    events.reserve(messages.size());
+    for (const MidiMessage& message : messages) {
+        if (channel >= 0 && message.channel() != channel)
+            continue;
+        TimedEvent event;
+        event.frame =
+            static_cast<std::int64_t>(std::llround(message.seconds * static_cast<double>(sampleRate)));
+        event.status = message.status;
+        event.data1 = message.data1;
+        event.data2 = message.data2;
+        events.push_back(event);
+    }
+    return events;
+}
+
+std::int64_t songFramesAtRate(double lengthSeconds, std::span<const TimedEvent> events,
+                              std::int32_t sampleRate)
+{
+    std::int64_t frames = frameAt(lengthSeconds, sampleRate);
+    if (!events.empty())
+        frames = std::max(frames, events.back().frame + 1);
+    return frames;
+}
+
+RenderResult renderSong(PluginEntry entry, const RenderJob& job, const RenderCallbacks& callbacks)
+{
+    RenderResult result;
+    PluginHost host;
+    if (!host.open(entry)) {
+        result.error = host.error();
+        return result;
+    }
+    const RenderSettings& settings = job.settings;
+    const bool doublePrecision = settings.precision == Precision::Double;
+    if (doublePrecision && (!host.canDoubleReplacing() || host.record().processDoubleReplacing == nullptr)) {
+        result.error = "the plug-in does not render in double precision";
+        return result;
+    }
+    if (settings.blockSize <= 0 || settings.sampleRate <= 0) {
+        result.error = "the block size and the sample rate must be positive";
+        return result;
+    }
+    host.setSampleRate(static_cast<float>(settings.sampleRate));
+    host.setBlockSize(settings.blockSize);
+    if (doublePrecision)
+        host.dispatch(vst::effSetProcessPrecision, 0, kProcessPrecision64);
+    host.resume();
+    host.setProgram(settings.program);
+    for (const ParameterSetting& parameter : settings.parameters)
+        host.setParameter(parameter.index, parameter.value);
+
+    result =
+        doublePrecision ? runBlocks<double>(host, job, callbacks) : runBlocks<float>(host, job, callbacks);
+    host.suspend();
+    return result;
+}
+
+RenderResult renderOnFreshThread(PluginEntry entry, const RenderJob& job, const RenderCallbacks& callbacks)
+{
+    RenderResult result;
+    std::thread worker([&] { result = renderSong(entry, job, callbacks); });
+    worker.join();
+    return result;
+}
+
+} // namespace korval

@@ -13,7 +13,8 @@ constexpr double kFloorMagnitude = 1.0e-3;   // -60 dBFS: below this nothing cou
 constexpr double kRiseFactor = 4.0;          // 12 dB over the recent past
 constexpr double kBackgroundFactor = 2.0;    // a start stands 6 dB over the sound before it
 constexpr double kPeakFraction = 0.1;        // and reaches a tenth of the hit's own peak
-constexpr std::size_t kLookBackSteps = 20;   // milliseconds of past a rise is measured against
+constexpr std::size_t kRiseSteps = 5;        // milliseconds a hit may take to rise by 12 dB
+constexpr std::size_t kBackgroundSteps = 20; // milliseconds of past before that the rise is measured against
 constexpr std::size_t kRefractorySteps = 50; // milliseconds after a hit in which no other is sought
 constexpr std::size_t kPeakSteps = 10;       // milliseconds over which a hit's peak is taken
 
@@ -97,21 +98,22 @@ std::vector<std::size_t> findOnsets(const StereoAudio& audio)
     for (std::size_t k = 0; k < steps; ++k) {
         if (k < nextAllowed || stepPeaks[k] < kFloorMagnitude)
             continue;
-        const std::size_t from = k > kLookBackSteps ? k - kLookBackSteps : 0;
-        float recent = 0.0f;
-        for (std::size_t j = from; j < k; ++j)
-            recent = std::max(recent, stepPeaks[j]);
-        if (stepPeaks[k] <= kRiseFactor * recent)
+        // The background ends kRiseSteps before this millisecond, so a hit that builds up over a few
+        // milliseconds (noise ringing up a resonant filter) still stands out against it.
+        const std::size_t backgroundEnd = k > kRiseSteps ? k - kRiseSteps : 0;
+        const std::size_t backgroundBegin =
+            backgroundEnd > kBackgroundSteps ? backgroundEnd - kBackgroundSteps : 0;
+        float background = 0.0f;
+        for (std::size_t j = backgroundBegin; j < backgroundEnd; ++j)
+            background = std::max(background, stepPeaks[j]);
+        if (stepPeaks[k] <= kRiseFactor * background)
             continue;
 
-        // The rise can begin anywhere in the millisecond before the one that passed the test.
-        const std::size_t searchStart = (k > 0 ? k - 1 : 0) * step;
-        const std::size_t backgroundStart =
-            searchStart > kLookBackSteps * step ? searchStart - kLookBackSteps * step : 0;
-        const float background = maxMagnitude(audio, backgroundStart, searchStart);
+        // The hit begins somewhere after the background: its start is the first frame from there that
+        // stands clear of the background and reaches a tenth of the hit's peak.
         const float hitPeak = maxMagnitude(audio, k * step, (k + kPeakSteps) * step);
         const double threshold = std::max(kBackgroundFactor * background, kPeakFraction * hitPeak);
-        std::size_t onset = searchStart;
+        std::size_t onset = backgroundEnd * step;
         while (onset < audio.frames() && frameMagnitude(audio, onset) <= threshold)
             ++onset;
         onsets.push_back(onset);

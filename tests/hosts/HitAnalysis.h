@@ -27,10 +27,10 @@ std::size_t countNonFinite(const StereoAudio& audio);
 float peakMagnitude(const StereoAudio& audio);
 
 // The frames where hits start, found without knowing the pattern. The signal is followed as the peak
-// of each millisecond; a hit is a millisecond whose peak rises above -60 dBFS and more than 12 dB over
-// every peak of the 20 ms before it, and no hit is looked for in the 50 ms after one. Its start is
-// then placed on the frame: the first frame, from one millisecond before the rise, whose magnitude
-// passes both twice the loudest frame of the 20 ms before that point and a tenth of the hit's peak.
+// of each millisecond. A hit is a millisecond whose peak passes -60 dBFS and is more than 12 dB over
+// every peak of the 20 ms that end 5 ms before it (so a hit may take 5 ms to rise); no other hit is
+// looked for in the 50 ms after one. Its start is the first frame after that background whose
+// magnitude passes both twice the background's peak and a tenth of the hit's own peak (over 10 ms).
 std::vector<std::size_t> findOnsets(const StereoAudio& audio);
 
 struct ChannelLevels {

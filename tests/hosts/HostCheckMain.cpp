@@ -1,8 +1,8 @@
 // korval-host-check: the data side of the host tests. It writes the pattern in each host's form and
 // checks a host's exported audio against our own renderer's audio of the same pattern.
-//   korval-host-check midi OUT.mid
+//   korval-host-check midi OUT.mid [--lead-in TICKS]
 //   korval-host-check fill TEMPLATE OUT [NAME=VALUE...]
-//   korval-host-check compare --host HOST.wav --reference OURS.wav --kit N [--latency MIN MAX]
+//   korval-host-check compare --host HOST.wav --reference OURS.wav[@TICKS]... --kit N [--latency MIN MAX]
 #include "tests/hosts/HitAnalysis.h"
 #include "tests/hosts/HostPattern.h"
 
@@ -29,9 +29,19 @@ const char* const kKitNames[3] = {"House", "Elektro", "Classic"};
 // checked with the same allowance, shows how much that is for each instrument.
 constexpr double kDetectorAllowanceSeconds = 0.002;
 
-// Level is the RMS of each channel over the first 50 ms of a hit: long enough to average the noise
-// of the noisy instruments, short enough that the next hit is far away.
-constexpr double kLevelWindowSeconds = 0.05;
+// Level is the RMS of each channel over the first quarter second of a hit: most of each hit's energy,
+// and half the gap to the next hit, so the next one never falls inside.
+constexpr double kLevelWindowSeconds = 0.25;
+
+// Our renders of the same pattern differ from each other (and from any host's) hit by hit: the random
+// generator is at another point of its sequence when a hit starts, and free-running oscillators at
+// another phase. Each of our renders starts the pattern after another lead-in and renders in blocks
+// of another size, which samples both; a host's level must lie within our mean plus or minus three
+// of our standard deviations (the natural spread) plus a margin for what the host itself may do to
+// the level (mixing, conversion): 1 dB, far below the errors a host can make (a velocity scaled by
+// half is 6 to 12 dB, a pan law 3 dB, a lost channel more than 100 dB).
+constexpr double kLevelMarginDb = 1.0;
+constexpr double kDeviationFactor = 3.0;
 
 int fill(const std::string& templatePath, const std::string& outputPath,
          const std::vector<std::string>& settings)
@@ -80,22 +90,57 @@ int fill(const std::string& templatePath, const std::string& outputPath,
 
 struct CompareOptions {
     std::string hostPath;
-    std::string referencePath;
+    std::vector<std::string> references; // PATH or PATH@LEAD_IN_TICKS
     int kit = 0;
-    std::vector<double> latency{0.0, 0.0}; // frames the host may add, lowest and highest
-    double toleranceDb = 1.5;
+    std::vector<double> latency{0.0, 0.0}; // frames the host may add, least and most
 };
 
-// The onset of each hit: the one detected start inside its window, or -1 when there is none or more
-// than one. Window: from the due frame (plus the least latency) to the longest note delay plus the
-// most latency plus the detector's allowance.
-std::vector<long> matchOnsets(const std::vector<std::size_t>& onsets, double rate, double maxDelaySeconds,
-                              double latencyMin, double latencyMax, std::vector<std::string>& problems,
-                              const char* what)
+// One rendering of the pattern and the start frame found for each of its hits (-1: none found).
+struct Rendering {
+    std::string name;
+    double leadInSeconds = 0.0;
+    StereoAudio audio;
+    std::vector<long> starts;
+};
+
+// Reads PATH or PATH@TICKS (a render of the pattern moved TICKS later) and checks the audio is finite
+// and not silent; a file that cannot be read leaves the rendering's audio empty.
+Rendering open(const std::string& specification, const char* what, std::vector<std::string>& problems)
 {
-    std::vector<long> matched;
+    Rendering rendering;
+    std::string path = specification;
+    if (const auto at = specification.rfind('@'); at != std::string::npos) {
+        path = specification.substr(0, at);
+        rendering.leadInSeconds = secondsAtBeat(std::stod(specification.substr(at + 1)) / kMidiTicksPerBeat);
+    }
+    rendering.name = std::string(what) + " " + path;
+    std::string error;
+    if (!readAudioFile(path, rendering.audio, error)) {
+        problems.push_back(rendering.name + ": cannot read: " + error);
+        rendering.audio = {};
+        return rendering;
+    }
+    if (const std::size_t bad = countNonFinite(rendering.audio); bad != 0)
+        problems.push_back(rendering.name + ": " + std::to_string(bad) + " samples are NaN or infinite");
+    if (const float peak = peakMagnitude(rendering.audio); peak < 1.0e-3f)
+        problems.push_back(rendering.name + ": the file is silent (peak " + std::to_string(peak) +
+                           "): the instrument did not load or did not play");
+    return rendering;
+}
+
+// Finds the hits and gives each pattern hit the one start inside its window: from its due frame plus
+// the least latency to its due frame plus the longest note delay, the most latency and the detector's
+// allowance. A hit with no start there, or more than one, is a problem.
+void findStarts(Rendering& rendering, double maxDelaySeconds, double latencyMin, double latencyMax,
+                std::vector<std::string>& problems)
+{
+    const double rate = rendering.audio.sampleRate;
+    const std::vector<std::size_t> onsets = findOnsets(rendering.audio);
+    if (onsets.size() != kPatternHits.size())
+        problems.push_back(rendering.name + ": " + std::to_string(onsets.size()) +
+                           " hits found, the pattern has " + std::to_string(kPatternHits.size()));
     for (const PatternHit& hit : kPatternHits) {
-        const double due = secondsAtBeat(hit.beat) * rate;
+        const double due = std::round((rendering.leadInSeconds + secondsAtBeat(hit.beat)) * rate);
         const double earliest = due + latencyMin;
         const double latest =
             due + latencyMax + std::floor(maxDelaySeconds * rate) + kDetectorAllowanceSeconds * rate;
@@ -108,106 +153,134 @@ std::vector<long> matchOnsets(const std::vector<std::size_t>& onsets, double rat
             }
         }
         if (count != 1) {
-            problems.push_back(std::string(what) + ": " + std::to_string(count) + " starts for the " +
+            long nearest = -1;
+            for (std::size_t onset : onsets) {
+                if (nearest < 0 || std::fabs(static_cast<double>(onset) - due) <
+                                       std::fabs(static_cast<double>(nearest) - due))
+                    nearest = static_cast<long>(onset);
+            }
+            problems.push_back(rendering.name + ": " + std::to_string(count) + " starts for the " +
                                hit.instrument + " due at frame " + std::to_string(std::lround(due)) +
-                               " (window " + std::to_string(std::lround(earliest)) + ".." +
-                               std::to_string(std::lround(latest)) + ")");
+                               " (allowed " + std::to_string(std::lround(earliest)) + ".." +
+                               std::to_string(std::lround(latest)) + "; nearest start found at " +
+                               std::to_string(nearest) + ")");
             found = -1;
         }
-        matched.push_back(found);
+        rendering.starts.push_back(found == -1 ? -1 : found - std::lround(due));
     }
-    return matched;
 }
 
-bool loadChecked(const std::string& path, const char* what, StereoAudio& audio,
-                 std::vector<std::string>& problems)
+struct LevelSpread {
+    double mean = 0.0;
+    double deviation = 0.0;
+};
+
+LevelSpread spreadOf(const std::vector<double>& levels)
 {
-    std::string error;
-    if (!readAudioFile(path, audio, error)) {
-        problems.push_back(std::string(what) + ": cannot read " + path + ": " + error);
-        return false;
-    }
-    if (const std::size_t bad = countNonFinite(audio); bad != 0)
-        problems.push_back(std::string(what) + ": " + std::to_string(bad) + " samples are NaN or infinite");
-    const double needed =
-        secondsAtBeat(kPatternHits.back().beat) * audio.sampleRate + kLevelWindowSeconds * audio.sampleRate;
-    if (static_cast<double>(audio.frames()) < needed)
-        problems.push_back(std::string(what) + ": " + std::to_string(audio.frames()) +
-                           " frames is too short for the pattern (" + std::to_string(std::lround(needed)) +
-                           ")");
-    if (peakMagnitude(audio) < 1.0e-3f)
-        problems.push_back(std::string(what) + ": the file is silent (peak " +
-                           std::to_string(peakMagnitude(audio)) +
-                           "): the host did not load or play the instrument");
-    return true;
+    LevelSpread spread;
+    if (levels.empty())
+        return spread;
+    for (double level : levels)
+        spread.mean += level;
+    spread.mean /= static_cast<double>(levels.size());
+    for (double level : levels)
+        spread.deviation += (level - spread.mean) * (level - spread.mean);
+    spread.deviation = std::sqrt(spread.deviation / static_cast<double>(levels.size()));
+    return spread;
 }
 
 int compare(const CompareOptions& options)
 {
     std::vector<std::string> problems;
-    StereoAudio host;
-    StereoAudio reference;
-    const bool haveHost = loadChecked(options.hostPath, "host", host, problems);
-    const bool haveReference = loadChecked(options.referencePath, "reference", reference, problems);
-    if (haveHost && haveReference && host.sampleRate != reference.sampleRate)
-        problems.push_back("host renders at " + std::to_string(host.sampleRate) + " Hz, the reference at " +
-                           std::to_string(reference.sampleRate) + " Hz");
-    if (!problems.empty() || !haveHost || !haveReference) {
+    const double maxDelay = kMaxNoteDelaySeconds[options.kit];
+
+    Rendering host = open(options.hostPath, "host", problems);
+    bool loaded = !host.audio.left.empty();
+    std::vector<Rendering> ours;
+    for (const std::string& reference : options.references) {
+        ours.push_back(open(reference, "ours", problems));
+        loaded = loaded && !ours.back().audio.left.empty();
+    }
+    for (const Rendering& rendering : ours) {
+        if (loaded && rendering.audio.sampleRate != host.audio.sampleRate)
+            problems.push_back(rendering.name + " is at " + std::to_string(rendering.audio.sampleRate) +
+                               " Hz, the host's at " + std::to_string(host.audio.sampleRate) + " Hz");
+    }
+    if (!problems.empty()) {
         for (const std::string& problem : problems)
             std::cout << "FAIL " << problem << '\n';
         return 1;
     }
 
-    const double rate = host.sampleRate;
-    const double maxDelay = kMaxNoteDelaySeconds[options.kit];
-    const std::vector<std::size_t> hostOnsets = findOnsets(host);
-    const std::vector<std::size_t> referenceOnsets = findOnsets(reference);
-    if (hostOnsets.size() != kPatternHits.size())
-        problems.push_back("host: " + std::to_string(hostOnsets.size()) + " hits found, the pattern has " +
-                           std::to_string(kPatternHits.size()));
-    if (referenceOnsets.size() != kPatternHits.size())
-        problems.push_back("reference: " + std::to_string(referenceOnsets.size()) +
-                           " hits found, the pattern has " + std::to_string(kPatternHits.size()));
-    const std::vector<long> hostMatched =
-        matchOnsets(hostOnsets, rate, maxDelay, options.latency[0], options.latency[1], problems, "host");
-    const std::vector<long> referenceMatched =
-        matchOnsets(referenceOnsets, rate, maxDelay, 0.0, 0.0, problems, "reference");
+    const double rate = host.audio.sampleRate;
+    findStarts(host, maxDelay, options.latency[0], options.latency[1], problems);
+    for (Rendering& rendering : ours)
+        findStarts(rendering, maxDelay, 0.0, 0.0, problems);
 
-    std::printf("%s kit at %.0f Hz: note delay up to %.0f frames, host latency %.0f..%.0f frames, level "
-                "tolerance %.1f dB\n",
-                kKitNames[options.kit], rate, std::floor(maxDelay * rate), options.latency[0],
-                options.latency[1], options.toleranceDb);
-    std::printf("%-11s %4s %6s | %9s %9s | %8s %8s %8s | %8s %8s %8s\n", "instrument", "note", "due", "host+",
-                "ours+", "host L", "ours L", "diff", "host R", "ours R", "diff");
-    double worst = 0.0;
+    std::printf(
+        "%s kit at %.0f Hz, %zu renders of ours: note delay up to %.0f frames, host latency %.0f..%.0f "
+        "frames\n",
+        kKitNames[options.kit], rate, ours.size(), std::floor(maxDelay * rate), options.latency[0],
+        options.latency[1]);
+    std::printf(
+        "level: RMS over %.0f ms from the start; allowed: our mean +- (%.1f dB + %.0f x our deviation)\n",
+        kLevelWindowSeconds * 1000.0, kLevelMarginDb, kDeviationFactor);
+    std::printf("%-11s %4s | %5s %9s | %7s %7s %5s %6s %6s | %7s %7s %5s %6s %6s\n", "instrument", "note",
+                "host", "ours", "host L", "ours L", "sd", "diff", "allow", "host R", "ours R", "sd", "diff",
+                "allow");
+    double worstExcess = -1.0e9;
     for (std::size_t j = 0; j < kPatternHits.size(); ++j) {
         const PatternHit& hit = kPatternHits[j];
-        const long due = std::lround(secondsAtBeat(hit.beat) * rate);
-        const long hostOnset = hostMatched[j];
-        const long referenceOnset = referenceMatched[j];
-        if (hostOnset < 0 || referenceOnset < 0) {
-            std::printf("%-11s %4d %6ld | %9s %9s |\n", hit.instrument, hit.note, due,
-                        hostOnset < 0 ? "missing" : std::to_string(hostOnset - due).c_str(),
-                        referenceOnset < 0 ? "missing" : std::to_string(referenceOnset - due).c_str());
+        long earliest = 1 << 30;
+        long latest = -(1 << 30);
+        std::vector<double> left;
+        std::vector<double> right;
+        for (const Rendering& rendering : ours) {
+            if (rendering.starts[j] < 0)
+                continue;
+            earliest = std::min(earliest, rendering.starts[j]);
+            latest = std::max(latest, rendering.starts[j]);
+            const long due = std::lround((rendering.leadInSeconds + secondsAtBeat(hit.beat)) * rate);
+            const ChannelLevels levels = levelsFrom(
+                rendering.audio, static_cast<std::size_t>(due + rendering.starts[j]), kLevelWindowSeconds);
+            left.push_back(levels.leftDb);
+            right.push_back(levels.rightDb);
+        }
+        const long hostStart = host.starts[j];
+        if (hostStart < 0 || left.empty()) {
+            std::printf("%-11s %4d | %5s %9s |\n", hit.instrument, hit.note,
+                        hostStart < 0 ? "none" : std::to_string(hostStart).c_str(),
+                        left.empty() ? "none" : "");
             continue;
         }
+        const long due = std::lround((host.leadInSeconds + secondsAtBeat(hit.beat)) * rate);
         const ChannelLevels hostLevels =
-            levelsFrom(host, static_cast<std::size_t>(hostOnset), kLevelWindowSeconds);
-        const ChannelLevels ourLevels =
-            levelsFrom(reference, static_cast<std::size_t>(referenceOnset), kLevelWindowSeconds);
-        const double leftDifference = hostLevels.leftDb - ourLevels.leftDb;
-        const double rightDifference = hostLevels.rightDb - ourLevels.rightDb;
-        std::printf("%-11s %4d %6ld | %9ld %9ld | %8.2f %8.2f %+8.2f | %8.2f %8.2f %+8.2f\n", hit.instrument,
-                    hit.note, due, hostOnset - due, referenceOnset - due, hostLevels.leftDb, ourLevels.leftDb,
-                    leftDifference, hostLevels.rightDb, ourLevels.rightDb, rightDifference);
-        worst = std::max({worst, std::fabs(leftDifference), std::fabs(rightDifference)});
-        if (std::fabs(leftDifference) > options.toleranceDb ||
-            std::fabs(rightDifference) > options.toleranceDb)
-            problems.push_back(std::string("the ") + hit.instrument + " differs from our render by " +
-                               std::to_string(leftDifference) + " dB (left) and " +
-                               std::to_string(rightDifference) + " dB (right)");
+            levelsFrom(host.audio, static_cast<std::size_t>(due + hostStart), kLevelWindowSeconds);
+        const LevelSpread leftSpread = spreadOf(left);
+        const LevelSpread rightSpread = spreadOf(right);
+        const double leftAllowed = kLevelMarginDb + kDeviationFactor * leftSpread.deviation;
+        const double rightAllowed = kLevelMarginDb + kDeviationFactor * rightSpread.deviation;
+        const double leftDifference = hostLevels.leftDb - leftSpread.mean;
+        const double rightDifference = hostLevels.rightDb - rightSpread.mean;
+        const std::string ourStarts = std::to_string(earliest) + ".." + std::to_string(latest);
+        std::printf(
+            "%-11s %4d | %5ld %9s | %7.2f %7.2f %5.2f %+6.2f %6.2f | %7.2f %7.2f %5.2f %+6.2f %6.2f\n",
+            hit.instrument, hit.note, hostStart, ourStarts.c_str(), hostLevels.leftDb, leftSpread.mean,
+            leftSpread.deviation, leftDifference, leftAllowed, hostLevels.rightDb, rightSpread.mean,
+            rightSpread.deviation, rightDifference, rightAllowed);
+        worstExcess = std::max({worstExcess, std::fabs(leftDifference) - leftAllowed,
+                                std::fabs(rightDifference) - rightAllowed});
+        if (std::fabs(leftDifference) > leftAllowed || std::fabs(rightDifference) > rightAllowed) {
+            char text[200];
+            std::snprintf(
+                text, sizeof text,
+                "the %s is %+.2f dB (left) and %+.2f dB (right) from our mean, allowed %.2f and %.2f",
+                hit.instrument, leftDifference, rightDifference, leftAllowed, rightAllowed);
+            problems.emplace_back(text);
+        }
     }
-    std::printf("largest level difference %.2f dB\n", worst);
+    std::printf("starts: frames after the due frame; closest approach to a level limit: %.2f dB inside\n",
+                -worstExcess);
     for (const std::string& problem : problems)
         std::cout << "FAIL " << problem << '\n';
     if (problems.empty())
@@ -226,8 +299,11 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
 
     std::string midiPath;
+    int leadInTicks = 0;
     CLI::App* midi = app.add_subcommand("midi", "Write the pattern as a Standard MIDI File");
     midi->add_option("output", midiPath, "MIDI file to write")->required();
+    midi->add_option("--lead-in", leadInTicks, "Move the pattern this many ticks (480 a beat) later")
+        ->check(CLI::Range(0, 4800));
 
     std::string templatePath;
     std::string outputPath;
@@ -240,18 +316,21 @@ int main(int argc, char** argv)
 
     CompareOptions options;
     CLI::App* compareCommand = app.add_subcommand("compare", "Check a host's audio against our own render");
-    compareCommand->add_option("--host", options.hostPath, "Audio the host exported")->required();
-    compareCommand->add_option("--reference", options.referencePath, "Our renderer's audio of the pattern")
+    compareCommand->add_option("--host", options.hostPath, "Audio the host exported, as PATH or PATH@TICKS")
+        ->required();
+    compareCommand
+        ->add_option(
+            "--reference", options.references,
+            "Our renderer's audio of the pattern, as PATH or PATH@TICKS for a pattern moved TICKS later")
         ->required();
     compareCommand->add_option("--kit", options.kit, "Kit: 0 House, 1 Elektro, 2 Classic")
         ->check(CLI::Range(0, 2));
     compareCommand->add_option("--latency", options.latency, "Least and most frames of latency the host adds")
         ->expected(2);
-    compareCommand->add_option("--tolerance", options.toleranceDb, "Largest level difference per hit, in dB");
 
     CLI11_PARSE(app, argc, argv);
     if (midi->parsed())
-        return writePatternMidiFile(midiPath)
+        return writePatternMidiFile(midiPath, leadInTicks)
                    ? 0
                    : (std::cerr << "korval-host-check: cannot write " << midiPath << '\n', 1);
     if (fillCommand->parsed())

@@ -8,7 +8,7 @@
 namespace korval::hosts {
 namespace {
 
-constexpr std::int32_t kTicksPerBeat = 480;
+constexpr std::int32_t kTicksPerBeat = kMidiTicksPerBeat;
 constexpr std::int32_t kNoteOffTicks = kTicksPerBeat / 8; // a sixteenth note's worth of sounding time
 constexpr std::int32_t kLmmsTicksPerBeat = 48;            // LMMS: 192 ticks per 4/4 bar
 
@@ -33,7 +33,7 @@ void appendBigEndian(std::vector<unsigned char>& bytes, std::uint32_t value, int
 
 } // namespace
 
-bool writePatternMidiFile(const std::string& path)
+bool writePatternMidiFile(const std::string& path, std::int32_t leadInTicks)
 {
     struct TimedMessage {
         std::int32_t tick = 0;
@@ -43,7 +43,7 @@ bool writePatternMidiFile(const std::string& path)
     };
     std::vector<TimedMessage> messages;
     for (const PatternHit& hit : kPatternHits) {
-        const std::int32_t tick = hit.beat * kTicksPerBeat;
+        const std::int32_t tick = leadInTicks + hit.beat * kTicksPerBeat;
         messages.push_back(
             {tick, 0x90, static_cast<unsigned char>(hit.note), static_cast<unsigned char>(hit.velocity)});
         messages.push_back({tick + kNoteOffTicks, 0x80, static_cast<unsigned char>(hit.note), 0});
@@ -61,7 +61,8 @@ bool writePatternMidiFile(const std::string& path)
         track.insert(track.end(), {message.status, message.data1, message.data2});
         previous = message.tick;
     }
-    appendVariableLength(track, static_cast<std::uint32_t>(kPatternBeats * kTicksPerBeat - previous));
+    appendVariableLength(track,
+                         static_cast<std::uint32_t>(leadInTicks + kPatternBeats * kTicksPerBeat - previous));
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
 
     std::vector<unsigned char> file{'M', 'T', 'h', 'd'};

@@ -43,9 +43,12 @@ inline constexpr double secondsAtBeat(double beat)
     return beat * 60.0 / kPatternTempo;
 }
 
-// A Standard MIDI File (format 0, 480 ticks per beat, the pattern's tempo) with a note-on and a short
-// note-off for each hit on channel 1, ending at kPatternBeats. Returns false when it cannot be written.
-bool writePatternMidiFile(const std::string& path);
+inline constexpr std::int32_t kMidiTicksPerBeat = 480;
+
+// A Standard MIDI File (format 0, kMidiTicksPerBeat, the pattern's tempo) with a note-on and a short
+// note-off for each hit on channel 1, everything moved leadInTicks later, ending kPatternBeats after
+// the lead-in. Returns false when it cannot be written.
+bool writePatternMidiFile(const std::string& path, std::int32_t leadInTicks = 0);
 
 // The hits as a Lua table of {seconds, note, velocity} rows.
 std::string patternLuaTable();

@@ -3,6 +3,7 @@
 #   make test   install what is missing, build everything (plus sanitizer builds), run every test
 #   make demo   install what is missing, build, render the demo pattern of each kit into demo/
 #   make bench  build and run the benchmarks
+#   make test-hosts  build, then play the plug-in in the real hosts only (ctest -L hosts)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -14,7 +15,7 @@ BUILD_TYPE ?= RelWithDebInfo
 # address randomisation off wherever setarch may turn it off.
 SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
 
-.PHONY: all deps native asan tsan test test-native test-asan test-tsan demo bench format clean
+.PHONY: all deps native asan tsan test test-native test-asan test-tsan test-hosts demo bench format clean
 
 all: native
 
@@ -54,6 +55,9 @@ test-asan: asan
 
 test-tsan: tsan
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 $(SANITIZER_RUN) ctest --output-on-failure -j $(JOBS)
+
+test-hosts: deps native
+	cd build/native && ctest --output-on-failure -L hosts -j $(JOBS)
 
 test: deps
 	$(MAKE) test-native

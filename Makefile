@@ -3,6 +3,7 @@
 #   make test   install what is missing, build everything (plus sanitizer builds), run every test
 #   make demo   install what is missing, build, render the demo pattern of each kit into demo/
 #   make bench  build and run the benchmarks
+#   make win32  cross-build the 32-bit Windows DLL into build/win32 (make win64: the 64-bit one)
 #   make test-hosts  build, then play the plug-in in the real hosts only (ctest -L hosts)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -15,7 +16,7 @@ BUILD_TYPE ?= RelWithDebInfo
 # address randomisation off wherever setarch may turn it off.
 SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
 
-.PHONY: all deps native asan tsan test test-native test-asan test-tsan test-hosts demo bench format clean
+.PHONY: all deps native asan tsan win32 win64 test test-native test-asan test-tsan test-win32 test-win64 test-hosts demo bench format clean
 
 all: native
 
@@ -42,6 +43,23 @@ build/tsan/CMakeCache.txt:
 tsan: build/tsan/CMakeCache.txt
 	$(SANITIZER_RUN) cmake --build build/tsan -j $(JOBS)
 
+# Windows DLLs, cross-compiled with mingw-w64. Their tests run the Windows test host under Wine and
+# compare its renders with the native module's, so they need the native build too.
+WINDOWS_CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKORVAL_BUILD_BENCH=OFF -DKORVAL_BUILD_APPS=OFF \
+  -DKORVAL_NATIVE_BUILD_DIR=$(CURDIR)/build/native $(CMAKE_FLAGS)
+
+build/win32/CMakeCache.txt:
+	cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw32.cmake $(WINDOWS_CMAKE_FLAGS)
+
+win32: build/win32/CMakeCache.txt
+	cmake --build build/win32 -j $(JOBS)
+
+build/win64/CMakeCache.txt:
+	cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw64.cmake $(WINDOWS_CMAKE_FLAGS)
+
+win64: build/win64/CMakeCache.txt
+	cmake --build build/win64 -j $(JOBS)
+
 test-native: native
 	cd build/native && ctest --output-on-failure -j $(JOBS)
 
@@ -56,6 +74,18 @@ test-asan: asan
 test-tsan: tsan
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 $(SANITIZER_RUN) ctest --output-on-failure -j $(JOBS)
 
+# A test that hangs under Wine fails after WINE_TEST_TIMEOUT seconds instead of stalling the run.
+WINE_TEST_TIMEOUT ?= 300
+
+# Each ends with how the DLL's renders compare with the native module's.
+test-win32: native win32
+	cd build/win32 && ctest --output-on-failure --timeout $(WINE_TEST_TIMEOUT) -j $(JOBS)
+	@cat build/win32/reference-comparison.txt
+
+test-win64: native win64
+	cd build/win64 && ctest --output-on-failure --timeout $(WINE_TEST_TIMEOUT) -j $(JOBS)
+	@cat build/win64/reference-comparison.txt
+
 test-hosts: deps native
 	cd build/native && ctest --output-on-failure -L hosts -j $(JOBS)
 
@@ -63,6 +93,8 @@ test: deps
 	$(MAKE) test-native
 	$(MAKE) test-asan
 	$(MAKE) test-tsan
+	$(MAKE) test-win32
+	$(MAKE) test-win64
 
 demo: deps native
 	@mkdir -p demo

@@ -20,52 +20,62 @@ std::int64_t frameAt(double seconds, std::int32_t sampleRate)
     return static_cast<std::int64_t>(std::llround(std::max(frames, 0.0)));
 }
 
+// A sample that no output format can tell from silence. Resonant filters that run on every frame
+// can keep a residue near 1e-15 going long after their sound has ended; it must not keep a render
+// going for its whole tail limit.
+bool isSilent(double sample)
+{
+    return std::fabs(sample) < kSilenceFloor;
+}
+
 // The interface's value for double-precision processing in effSetProcessPrecision.
 constexpr vst::VstIntPtr kProcessPrecision64 = 1;
 
-// Collects written output, holding back a run of exact zeros after the song until either sound
-// follows it (the zeros are written first) or the render ends (they are dropped).
+// Collects written output, holding back a run of silent frames after the song until either sound
+// follows it (the held frames are written first, exactly as rendered) or the render ends (they are
+// dropped).
 class OutputGate {
 public:
-    OutputGate(const RenderCallbacks& callbacks, std::int32_t blockSize)
-        : sink(callbacks), zeros(2 * static_cast<std::size_t>(blockSize), 0.0)
-    {
-    }
+    explicit OutputGate(const RenderCallbacks& callbacks) : sink(callbacks) {}
 
     bool write(const double* interleaved, std::int64_t frames)
     {
         if (frames <= 0)
             return true;
-        if (!flushZeros())
+        if (!flushHeld())
             return false;
+        return pass(interleaved, frames);
+    }
+
+    void hold(const double* interleaved, std::int64_t frames)
+    {
+        if (frames > 0)
+            held.insert(held.end(), interleaved, interleaved + 2 * frames);
+    }
+    std::int64_t heldFrames() const { return static_cast<std::int64_t>(held.size() / 2); }
+    std::int64_t total() const { return written; }
+    double largest() const { return peak; }
+
+private:
+    bool pass(const double* interleaved, std::int64_t frames)
+    {
         for (std::int64_t i = 0; i < 2 * frames; ++i)
             peak = std::max(peak, std::fabs(interleaved[i]));
         written += frames;
         return sink.write(interleaved, frames);
     }
 
-    void holdZeros(std::int64_t frames) { heldZeros += frames; }
-    std::int64_t held() const { return heldZeros; }
-    std::int64_t total() const { return written; }
-    double largest() const { return peak; }
-
-private:
-    bool flushZeros()
+    bool flushHeld()
     {
-        const auto chunk = static_cast<std::int64_t>(zeros.size() / 2);
-        while (heldZeros > 0) {
-            const std::int64_t frames = std::min(heldZeros, chunk);
-            if (!sink.write(zeros.data(), frames))
-                return false;
-            written += frames;
-            heldZeros -= frames;
-        }
-        return true;
+        if (held.empty())
+            return true;
+        const bool ok = pass(held.data(), heldFrames());
+        held.clear();
+        return ok;
     }
 
     const RenderCallbacks& sink;
-    std::vector<double> zeros;
-    std::int64_t heldZeros = 0;
+    std::vector<double> held;
     std::int64_t written = 0;
     double peak = 0.0;
 };
@@ -109,7 +119,7 @@ RenderResult runBlocks(const PluginHost& host, const RenderJob& job, const Rende
     Sample* outputs[2] = {left.data(), right.data()};
     std::vector<double> interleaved(2 * static_cast<std::size_t>(blockSize));
     HostEventList list;
-    OutputGate gate(callbacks, blockSize);
+    OutputGate gate(callbacks);
     std::size_t cursor = 0;
 
     RenderResult result;
@@ -133,15 +143,17 @@ RenderResult runBlocks(const PluginHost& host, const RenderJob& job, const Rende
         if (job.end != RenderEnd::SilentTail || blockStart + frames <= songFrames) {
             written = gate.write(interleaved.data(), frames);
         } else {
-            // The song part of the block is always written; after it, zeros at the end are held back.
+            // The song part of the block is always written; after it, silent frames at the end are held
+            // back.
             std::int32_t lastSounding = -1;
             for (std::int32_t i = 0; i < frames; ++i) {
-                if (blockStart + i < songFrames || interleaved[2 * static_cast<std::size_t>(i)] != 0.0 ||
-                    interleaved[2 * static_cast<std::size_t>(i) + 1] != 0.0)
+                if (blockStart + i < songFrames || !isSilent(interleaved[2 * static_cast<std::size_t>(i)]) ||
+                    !isSilent(interleaved[2 * static_cast<std::size_t>(i) + 1]))
                     lastSounding = i;
             }
             written = gate.write(interleaved.data(), lastSounding + 1);
-            gate.holdZeros(frames - (lastSounding + 1));
+            gate.hold(interleaved.data() + 2 * static_cast<std::size_t>(lastSounding + 1),
+                      frames - (lastSounding + 1));
         }
         if (!written) {
             result.error = "the output could not be written";
@@ -150,7 +162,7 @@ RenderResult runBlocks(const PluginHost& host, const RenderJob& job, const Rende
         blockStart += frames;
         if (callbacks.progress)
             callbacks.progress(blockStart, expected);
-        if (job.end == RenderEnd::SilentTail && gate.held() >= silentRun)
+        if (job.end == RenderEnd::SilentTail && gate.heldFrames() >= silentRun)
             break;
     }
     result.ok = true;

@@ -39,7 +39,7 @@ struct RenderSettings {
 
 // Where a render stops.
 enum class RenderEnd {
-    SilentTail,  // after the song, once the output has been exactly zero for a while (at most 10 s)
+    SilentTail,  // after the song, once the output has been silent for a while (at most 10 s)
     FixedTail,   // a given number of frames after the song
     ExactLength, // a given number of frames in all
 };
@@ -69,11 +69,12 @@ struct RenderResult {
     double peak = 0.0;       // largest magnitude of any sample handed to write
 };
 
-// A silent tail ends when the output has been exactly zero for this long (and for at least one
-// block), which is far longer than any delay between a note's event and its first sound, and it
-// never runs longer than the limit. The zeros of that last stretch are not written, so the output
-// ends with its last sounding frame whatever the block size.
+// A silent tail ends when the output has been silent (every sample below kSilenceFloor, -200 dBFS)
+// for this long (and for at least one block), which is far longer than any delay between a note's
+// event and its first sound, and it never runs longer than the limit. The frames of that last stretch
+// are not written, so the output ends with its last sounding frame whatever the block size.
 constexpr double kSilenceSeconds = 0.01;
+constexpr double kSilenceFloor = 1e-10;
 constexpr double kMaxTailSeconds = 10.0;
 
 // Moves the events of the block [blockStart, blockStart + frames) from events, starting at cursor,

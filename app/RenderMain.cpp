@@ -433,9 +433,9 @@ int main(int argc, char** argv)
         ->type_name("SETTING")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option(
-           "--tail", options.tail,
-           "Seconds to render after the song ends. Default: until the output is exactly silent, at most 10 s")
+    app.add_option("--tail", options.tail,
+                   "Seconds to render after the song ends. Default: until the output falls silent (below "
+                   "-200 dBFS), at most 10 s")
         ->check(CLI::Range(0.0, 3600.0))
         ->type_name("SECONDS");
     app.add_option(

@@ -1,17 +1,24 @@
-// Every transcendental function the engine's set-up code uses, in one place, so that the values it
-// produces can be made independent of the platform's maths library without touching the callers.
+// Every transcendental function the engine's set-up code uses, in one place, giving the same bits on
+// every platform whatever its maths library.
 #pragma once
-
-#include <cmath>
 
 namespace korval::math {
 
-inline double sin(double x) { return std::sin(x); }
-inline double cos(double x) { return std::cos(x); }
-inline double tan(double x) { return std::tan(x); }
-inline double atan(double x) { return std::atan(x); }
-inline double pow(double x, double y) { return std::pow(x, y); }
-inline double exp(double x) { return std::exp(x); }
-inline double sqrt(double x) { return std::sqrt(x); }
+// The values are platform independent: none of these calls the platform's maths library. The angles and
+// exponents the engine's tables are filled with (see dsp/MathTables.h) get the values tabulated at build
+// time; every other argument is evaluated by our own routines with double-precision basic arithmetic
+// only (adds, multiplies, divides, square roots), which IEEE 754 rounds the same way everywhere, to
+// within one or two units in the last place of the exact result (three for tan). Set-up code only:
+// these loop and branch.
+double sin(double x);
+double cos(double x);
+double tan(double x);
+double atan(double x);
+double exp(double x);
+double pow(double x, double y);
+
+// The square root is one of IEEE 754's correctly rounded basic operations; it is wrapped here only so
+// that every call of this kind goes through one place.
+double sqrt(double x);
 
 } // namespace korval::math

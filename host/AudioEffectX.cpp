@@ -1,6 +1,7 @@
 // Descriptor record, dispatcher and the entry points a host calls through the record.
 #include "host/AudioEffectX.h"
 
+#include "host/FloatingPointScope.h"
 #include "params/HostText.h"
 
 namespace korval {
@@ -143,6 +144,7 @@ AudioEffectX* AudioEffectX::instanceOf(AEffect* effect)
 VstIntPtr AudioEffectX::dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                       void* ptr, float opt)
 {
+    const FloatingPointScope environment;
     AudioEffectX* instance = instanceOf(effect);
     if (instance == nullptr)
         return 0;
@@ -168,6 +170,7 @@ void AudioEffectX::processEntry(AEffect*, float**, float**, VstInt32)
 void AudioEffectX::processReplacingEntry(AEffect* effect, float** inputs, float** outputs,
                                          VstInt32 sampleFrames)
 {
+    const FloatingPointScope environment;
     AudioEffectX* instance = instanceOf(effect);
     if (instance == nullptr)
         return;
@@ -178,6 +181,7 @@ void AudioEffectX::processReplacingEntry(AEffect* effect, float** inputs, float*
 void AudioEffectX::processDoubleReplacingEntry(AEffect* effect, double** inputs, double** outputs,
                                                VstInt32 sampleFrames)
 {
+    const FloatingPointScope environment;
     AudioEffectX* instance = instanceOf(effect);
     if (instance == nullptr)
         return;
@@ -187,6 +191,7 @@ void AudioEffectX::processDoubleReplacingEntry(AEffect* effect, double** inputs,
 
 void AudioEffectX::setParameterEntry(AEffect* effect, VstInt32 index, float value)
 {
+    const FloatingPointScope environment;
     AudioEffectX* instance = instanceOf(effect);
     if (instance == nullptr)
         return;
@@ -196,6 +201,7 @@ void AudioEffectX::setParameterEntry(AEffect* effect, VstInt32 index, float valu
 
 float AudioEffectX::getParameterEntry(AEffect* effect, VstInt32 index)
 {
+    const FloatingPointScope environment;
     AudioEffectX* instance = instanceOf(effect);
     if (instance == nullptr)
         return 0.0f;

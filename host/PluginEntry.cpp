@@ -1,5 +1,6 @@
 // The module's entry function, exported as VSTPluginMain and, by a linker alias, as main.
 #include "host/DrumPlugin.h"
+#include "host/FloatingPointScope.h"
 
 #include <new>
 
@@ -15,6 +16,8 @@ using namespace vst;
 // interface version 0, when there is no callback to ask, or when the instance cannot be made ready.
 extern "C" KORVAL_EXPORT AEffect* KORVAL_VST_CALL VSTPluginMain(audioMasterCallback hostCallback)
 {
+    // Construction builds the tables and sets the sample rate: the same values whatever the host set.
+    const korval::FloatingPointScope environment;
     if (hostCallback == nullptr)
         return nullptr;
     if (hostCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)

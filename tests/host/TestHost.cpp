@@ -4,10 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <limits>
+#include <string>
 #include <thread>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #ifndef KORVAL_MODULE_PATH
 #error "KORVAL_MODULE_PATH must name the built plug-in module"
@@ -17,18 +28,71 @@ namespace korval::testing {
 
 using namespace vst;
 
+std::string modulePath()
+{
+    const char* overridden = std::getenv("KORVAL_MODULE");
+    std::string path = overridden != nullptr && *overridden != '\0' ? overridden : KORVAL_MODULE_PATH;
+#if defined(_WIN32)
+    // The build names it with forward slashes; the loader wants backslashes.
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+#endif
+    return path;
+}
+
+#if defined(_WIN32)
+ModuleHandle::ModuleHandle(const std::string& path)
+    : handle(reinterpret_cast<void*>(LoadLibraryA(path.c_str())))
+{
+    if (handle == nullptr)
+        failure = "cannot load " + path + ": LoadLibrary error " + std::to_string(GetLastError());
+}
+
+ModuleHandle::~ModuleHandle()
+{
+    if (handle != nullptr)
+        FreeLibrary(static_cast<HMODULE>(handle));
+}
+
+EntryFunction ModuleHandle::entry(const char* name) const
+{
+    if (handle == nullptr)
+        return nullptr;
+    return reinterpret_cast<EntryFunction>(
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name)));
+}
+#else
+ModuleHandle::ModuleHandle(const std::string& path) : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+{
+    if (handle == nullptr)
+        failure = "cannot load " + path + ": " + dlerror();
+}
+
+ModuleHandle::~ModuleHandle()
+{
+    if (handle != nullptr)
+        dlclose(handle);
+}
+
+EntryFunction ModuleHandle::entry(const char* name) const
+{
+    return handle != nullptr ? reinterpret_cast<EntryFunction>(dlsym(handle, name)) : nullptr;
+}
+#endif
+
 const PluginModule& PluginModule::get()
 {
     static const PluginModule module = [] {
         PluginModule loaded;
         // Kept loaded for the whole process: the module's per-thread state lives as long as the threads.
-        void* handle = dlopen(KORVAL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            ADD_FAILURE() << "cannot load " << KORVAL_MODULE_PATH << ": " << dlerror();
+        static const auto* handle = new ModuleHandle(modulePath());
+        if (!handle->loaded()) {
+            ADD_FAILURE() << handle->error();
             return loaded;
         }
-        loaded.vstPluginMain = reinterpret_cast<EntryFunction>(dlsym(handle, "VSTPluginMain"));
-        loaded.main = reinterpret_cast<EntryFunction>(dlsym(handle, "main"));
+        loaded.vstPluginMain = handle->entry("VSTPluginMain");
+        loaded.main = handle->entry("main");
         return loaded;
     }();
     return module;

@@ -1,5 +1,6 @@
-// A host of our own for tests: loads the built plug-in module with dlopen and drives an instance only
-// through the exported entry function and the descriptor record, as a sequencer would.
+// A host of our own for tests: loads the built plug-in module at run time (dlopen, or LoadLibrary on
+// Windows) and drives an instance only through the exported entry function and the descriptor record,
+// as a sequencer would.
 #pragma once
 
 #include "host/VstInterface.h"
@@ -14,6 +15,29 @@
 namespace korval::testing {
 
 using EntryFunction = vst::AEffect*(KORVAL_VST_CALL*)(vst::audioMasterCallback);
+
+// The module to load: the one just built, or the file named by the environment variable KORVAL_MODULE
+// when it is set (to try a copy elsewhere).
+std::string modulePath();
+
+// A module loaded by this object and unloaded again when it goes, as a host scanning its plug-ins
+// loads and unloads each.
+class ModuleHandle {
+public:
+    explicit ModuleHandle(const std::string& path);
+    ~ModuleHandle();
+    ModuleHandle(const ModuleHandle&) = delete;
+    ModuleHandle& operator=(const ModuleHandle&) = delete;
+
+    bool loaded() const { return handle != nullptr; }
+    const std::string& error() const { return failure; }
+    // The exported function of that name, or null.
+    EntryFunction entry(const char* name) const;
+
+private:
+    void* handle = nullptr;
+    std::string failure;
+};
 
 // The module under test, loaded once per process and kept loaded.
 struct PluginModule {

@@ -340,12 +340,12 @@ std::vector<std::int64_t> soundStarts(const Audio& audio)
     return starts;
 }
 
-// The two precisions play the same part: every hit starts on the same frame, and the samples stay
-// close. Sample by sample they cannot agree to 1e-4: the single path's rounding moves oscillator
-// phases by about 1e-3 of a swept bass's amplitude, and a gated group freezes its filters on the
-// frame its envelope reaches zero, which differs by precision, so the next hit of a noise-fed
-// filter starts from other states (the Classic bass and snare differ by up to 5e-3 that way). The
-// bound below still catches a path that differs in a constant, a gain or a trigger.
+// The two precisions play the same part: every hit starts on the same frame and every stretch of the
+// render has the same loudness. Sample by sample they cannot agree closely: the single path's rounding
+// moves swept oscillator phases and the cymbal players' read positions (a player a thousandth of a
+// step apart reads a neighbouring 8-bit sample), and a gated group freezes its filters on the frame its
+// envelope reaches zero, which differs by precision, so the next hit of a noise-fed filter starts from
+// other states. A path that differs in a constant, a gain or a trigger still shows as a level change.
 TEST_P(RenderProgramKit, SingleAndDoublePrecisionAgree)
 {
     ASSERT_EQ(run({"--demo", "--kit", GetParam(), "-q", "-o", out("single.wav")}).status, 0);
@@ -355,18 +355,41 @@ TEST_P(RenderProgramKit, SingleAndDoublePrecisionAgree)
     const Audio single = readAudio(out("single.wav"));
     const Audio twin = readAudio(out("double.wav"));
     EXPECT_EQ(soundStarts(single), soundStarts(twin));
-    // The silent tails may end apart; past the shorter one the longer holds only traces.
-    double worst = 0.0;
-    for (std::int64_t frame = 0; frame < std::max(single.frames(), twin.frames()); ++frame) {
-        for (int channel = 0; channel < 2; ++channel) {
-            const double a = frame < single.frames() ? single.at(frame, channel) : 0.0;
-            const double b = frame < twin.frames() ? twin.at(frame, channel) : 0.0;
-            worst = std::max(worst, std::fabs(a - b));
-        }
-    }
-    RecordProperty("worst_difference", std::to_string(worst));
-    EXPECT_LE(worst, 1e-2);
     EXPECT_GE(std::min(single.frames(), twin.frames()), static_cast<std::int64_t>(8.5 * 44100));
+
+    // Loudness of 10 ms windows wherever the double render is above -50 dBFS; the demo keeps within
+    // 0.7 dB (decaying tails of the Elektro sounds differ most), a wrong gain shows beyond 1 dB.
+    constexpr std::int64_t kWindow = 441;
+    const std::int64_t frames = std::min(single.frames(), twin.frames());
+    double worstDecibels = 0.0;
+    for (std::int64_t start = 0; start + kWindow <= frames; start += kWindow) {
+        double energySingle = 0.0;
+        double energyDouble = 0.0;
+        for (std::int64_t frame = start; frame < start + kWindow; ++frame) {
+            for (int channel = 0; channel < 2; ++channel) {
+                energySingle += single.at(frame, channel) * single.at(frame, channel);
+                energyDouble += twin.at(frame, channel) * twin.at(frame, channel);
+            }
+        }
+        const double rmsDouble = std::sqrt(energyDouble / (2 * kWindow));
+        if (rmsDouble < 3.2e-3)
+            continue;
+        const double rmsSingle = std::sqrt(energySingle / (2 * kWindow));
+        worstDecibels = std::max(worstDecibels, std::fabs(20.0 * std::log10(rmsSingle / rmsDouble)));
+    }
+    RecordProperty("worst_window_difference_db", std::to_string(worstDecibels));
+    EXPECT_LE(worstDecibels, 1.0);
+}
+
+// The default tail ends once the sound has died away: the residue near 1e-15 that resonant filters
+// running on every frame keep going must not stretch a render to its 10 s tail limit. The demo's song
+// is 8.5 s long and its last hit, a crash, dies within a second and a half.
+TEST_P(RenderProgramKit, DefaultTailEndsWhenTheSoundHasDiedAway)
+{
+    ASSERT_EQ(run({"--demo", "--kit", GetParam(), "-q", "-o", out("demo.wav")}).status, 0);
+    const Audio demo = readAudio(out("demo.wav"));
+    EXPECT_GE(demo.frames(), static_cast<std::int64_t>(8.5 * 44100));
+    EXPECT_LE(demo.frames(), static_cast<std::int64_t>(10.0 * 44100));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kits, RenderProgramKit, testing::Values("house", "elektro", "classic"));

@@ -1,0 +1,33 @@
+# Checks that our own code does no x87 arithmetic: every float and double operation is SSE2, so the x87
+# precision a host leaves set cannot change a result. Moves through x87 registers (fld, fstp: the
+# 32-bit calling convention returns floating-point values there) do not round and are allowed.
+# Run as: cmake -DOBJDUMP=... -DFILES=a,b,... -P CheckNoX87Arithmetic.cmake
+cmake_minimum_required(VERSION 3.20)
+foreach(variable OBJDUMP FILES)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "CheckNoX87Arithmetic: ${variable} is not set")
+  endif()
+endforeach()
+
+string(REPLACE "," ";" FILES "${FILES}")
+set(arithmetic "f(add|sub|subr|mul|div|divr)p?|fi(add|sub|subr|mul|div|divr)|fsqrt|fsin|fcos|fsincos|fptan|fpatan|fyl2x|fyl2xp1|f2xm1|fscale|frndint|fprem1?|fxtract")
+set(failures "")
+foreach(file IN LISTS FILES)
+  execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${file} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "CheckNoX87Arithmetic: ${OBJDUMP} -d ${file} failed")
+  endif()
+  string(REGEX MATCHALL "\n[ \t]*[0-9a-f]+:[ \t]+(${arithmetic})[ \t\n][^\n]*" found "${listing}")
+  if(found)
+    list(LENGTH found count)
+    list(GET found 0 first)
+    string(STRIP "${first}" first)
+    list(APPEND failures "${file}: ${count} x87 arithmetic instructions, the first: ${first}")
+  endif()
+endforeach()
+list(LENGTH FILES file_count)
+if(failures)
+  string(REPLACE ";" "\n  " failure_text "${failures}")
+  message(FATAL_ERROR "CheckNoX87Arithmetic:\n  ${failure_text}")
+endif()
+message(STATUS "no x87 arithmetic in ${file_count} files")

@@ -12,7 +12,7 @@ namespace {
 constexpr double kFloorMagnitude = 1.0e-3;   // -60 dBFS: below this nothing counts as a hit
 constexpr double kRiseFactor = 4.0;          // 12 dB over the recent past
 constexpr double kBackgroundFactor = 2.0;    // a start stands 6 dB over the sound before it
-constexpr double kPeakFraction = 0.1;        // and reaches a tenth of the hit's own peak
+constexpr double kPeakFraction = 0.02;       // and reaches -34 dB under the hit's own peak
 constexpr std::size_t kRiseSteps = 5;        // milliseconds a hit may take to rise by 12 dB
 constexpr std::size_t kBackgroundSteps = 20; // milliseconds of past before that the rise is measured against
 constexpr std::size_t kRefractorySteps = 50; // milliseconds after a hit in which no other is sought
@@ -110,7 +110,7 @@ std::vector<std::size_t> findOnsets(const StereoAudio& audio)
             continue;
 
         // The hit begins somewhere after the background: its start is the first frame from there that
-        // stands clear of the background and reaches a tenth of the hit's peak.
+        // stands clear of the background and reaches 2 % of the hit's peak.
         const float hitPeak = maxMagnitude(audio, k * step, (k + kPeakSteps) * step);
         const double threshold = std::max(kBackgroundFactor * background, kPeakFraction * hitPeak);
         std::size_t onset = backgroundEnd * step;

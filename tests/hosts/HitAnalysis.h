@@ -30,7 +30,8 @@ float peakMagnitude(const StereoAudio& audio);
 // of each millisecond. A hit is a millisecond whose peak passes -60 dBFS and is more than 12 dB over
 // every peak of the 20 ms that end 5 ms before it (so a hit may take 5 ms to rise); no other hit is
 // looked for in the 50 ms after one. Its start is the first frame after that background whose
-// magnitude passes both twice the background's peak and a tenth of the hit's own peak (over 10 ms).
+// magnitude passes both twice the background's peak and 2 % of the hit's own peak (over 10 ms), low
+// enough that a hit ringing up slowly is placed near its first frame.
 std::vector<std::size_t> findOnsets(const StereoAudio& audio);
 
 struct ChannelLevels {

@@ -69,7 +69,7 @@ TEST(HitAnalysis, PlacesASlowlyRisingHitWithinItsRise)
     const std::vector<std::size_t> onsets = findOnsets(audio);
     ASSERT_EQ(onsets.size(), 1u);
     EXPECT_GE(onsets[0], 12000u);
-    EXPECT_LE(onsets[0], 12000u + 48u); // within the rise's first millisecond (a tenth of the peak)
+    EXPECT_LE(onsets[0], 12000u + 10u); // where the rise passes 2 % of the peak
 }
 
 TEST(HitAnalysis, IgnoresSoundBelowTheFloorAndSmallRises)

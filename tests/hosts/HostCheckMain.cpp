@@ -2,6 +2,7 @@
 // checks a host's exported audio against our own renderer's audio of the same pattern.
 //   korval-host-check midi OUT.mid [--lead-in TICKS]
 //   korval-host-check fill TEMPLATE OUT [NAME=VALUE...]
+//   korval-host-check length
 //   korval-host-check compare --host HOST.wav --reference OURS.wav[@TICKS]... --kit N [--latency MIN MAX]
 #include "tests/hosts/HitAnalysis.h"
 #include "tests/hosts/HostPattern.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,10 +26,10 @@ namespace {
 constexpr double kMaxNoteDelaySeconds[3] = {0.0012, 0.0013, 0.0014};
 const char* const kKitNames[3] = {"House", "Elektro", "Classic"};
 
-// The detector places a start where the hit passes a tenth of its peak; a hit that starts softly
-// (a sine from phase zero, an attack ramp) passes it a little after its first frame. Our own render,
-// checked with the same allowance, shows how much that is for each instrument.
-constexpr double kDetectorAllowanceSeconds = 0.002;
+// The detector places a start where the hit passes 2 % of its peak; a hit that starts softly (a sine
+// from phase zero, noise ringing up a filter) passes it a little after its first frame. Our own
+// renders are held to the same allowance, which shows it is enough for every instrument.
+constexpr double kDetectorAllowanceSeconds = 0.0015;
 
 // Level is the RMS of each channel over the first quarter second of a hit: most of each hit's energy,
 // and half the gap to the next hit, so the next one never falls inside.
@@ -55,8 +57,10 @@ int fill(const std::string& templatePath, const std::string& outputPath,
     buffer << in.rdbuf();
     std::string text = buffer.str();
 
-    std::vector<std::pair<std::string, std::string>> values{{"PATTERN_LUA", patternLuaTable()},
-                                                            {"PATTERN_LMMS", patternLmmsNotes()}};
+    std::vector<std::pair<std::string, std::string>> values{
+        {"PATTERN_LUA", patternLuaTable()},
+        {"PATTERN_LMMS", patternLmmsNotes()},
+        {"PATTERN_LMMS_TICKS", std::to_string(kPatternBeats * kLmmsTicksPerBeat)}};
     for (const std::string& setting : settings) {
         const auto equals = setting.find('=');
         if (equals == std::string::npos || equals == 0) {
@@ -95,12 +99,19 @@ struct CompareOptions {
     std::vector<double> latency{0.0, 0.0}; // frames the host may add, least and most
 };
 
-// One rendering of the pattern and the start frame found for each of its hits (-1: none found).
+// One rendering of the pattern, the start found for each of its hits (frames after the hit's due
+// frame, -1: none found) and each instrument's level over its hits.
 struct Rendering {
     std::string name;
     double leadInSeconds = 0.0;
     StereoAudio audio;
     std::vector<long> starts;
+    std::vector<ChannelLevels> instrumentLevels;
+
+    double dueFrame(const PatternHit& hit) const
+    {
+        return std::round((leadInSeconds + secondsAtBeat(hit.beat)) * audio.sampleRate);
+    }
 };
 
 // Reads PATH or PATH@TICKS (a render of the pattern moved TICKS later) and checks the audio is finite
@@ -140,33 +151,57 @@ void findStarts(Rendering& rendering, double maxDelaySeconds, double latencyMin,
         problems.push_back(rendering.name + ": " + std::to_string(onsets.size()) +
                            " hits found, the pattern has " + std::to_string(kPatternHits.size()));
     for (const PatternHit& hit : kPatternHits) {
-        const double due = std::round((rendering.leadInSeconds + secondsAtBeat(hit.beat)) * rate);
+        const double due = rendering.dueFrame(hit);
         const double earliest = due + latencyMin;
-        const double latest =
-            due + latencyMax + std::floor(maxDelaySeconds * rate) + kDetectorAllowanceSeconds * rate;
+        const double latest = due + latencyMax + std::floor(maxDelaySeconds * rate) +
+                              std::round(kDetectorAllowanceSeconds * rate);
         long found = -1;
+        long nearest = -1;
         int count = 0;
         for (std::size_t onset : onsets) {
-            if (static_cast<double>(onset) >= earliest && static_cast<double>(onset) <= latest) {
+            const double at = static_cast<double>(onset);
+            if (at >= earliest && at <= latest) {
                 found = static_cast<long>(onset);
                 ++count;
             }
+            if (nearest < 0 || std::fabs(at - due) < std::fabs(static_cast<double>(nearest) - due))
+                nearest = static_cast<long>(onset);
         }
         if (count != 1) {
-            long nearest = -1;
-            for (std::size_t onset : onsets) {
-                if (nearest < 0 || std::fabs(static_cast<double>(onset) - due) <
-                                       std::fabs(static_cast<double>(nearest) - due))
-                    nearest = static_cast<long>(onset);
-            }
             problems.push_back(rendering.name + ": " + std::to_string(count) + " starts for the " +
-                               hit.instrument + " due at frame " + std::to_string(std::lround(due)) +
-                               " (allowed " + std::to_string(std::lround(earliest)) + ".." +
+                               kPatternInstruments[hit.instrument].name + " due at frame " +
+                               std::to_string(std::lround(due)) + " (allowed " +
+                               std::to_string(std::lround(earliest)) + ".." +
                                std::to_string(std::lround(latest)) + "; nearest start found at " +
                                std::to_string(nearest) + ")");
             found = -1;
         }
-        rendering.starts.push_back(found == -1 ? -1 : found - std::lround(due));
+        rendering.starts.push_back(found < 0 ? -1 : found - std::lround(due));
+    }
+}
+
+// Each instrument's level: the power mean of its hits' levels, over the hits whose start was found.
+void measureLevels(Rendering& rendering)
+{
+    std::vector<double> leftPower(kPatternInstruments.size(), 0.0);
+    std::vector<double> rightPower(kPatternInstruments.size(), 0.0);
+    std::vector<int> counts(kPatternInstruments.size(), 0);
+    for (std::size_t j = 0; j < kPatternHits.size(); ++j) {
+        if (rendering.starts[j] < 0)
+            continue;
+        const PatternHit& hit = kPatternHits[j];
+        const auto start =
+            static_cast<std::size_t>(std::lround(rendering.dueFrame(hit)) + rendering.starts[j]);
+        const ChannelLevels levels = levelsFrom(rendering.audio, start, kLevelWindowSeconds);
+        leftPower[hit.instrument] += std::pow(10.0, levels.leftDb / 10.0);
+        rightPower[hit.instrument] += std::pow(10.0, levels.rightDb / 10.0);
+        ++counts[hit.instrument];
+    }
+    rendering.instrumentLevels.clear();
+    for (std::size_t i = 0; i < kPatternInstruments.size(); ++i) {
+        const double count = counts[i] > 0 ? counts[i] : 1.0;
+        rendering.instrumentLevels.push_back({10.0 * std::log10(std::max(leftPower[i] / count, 1.0e-24)),
+                                              10.0 * std::log10(std::max(rightPower[i] / count, 1.0e-24))});
     }
 }
 
@@ -187,6 +222,18 @@ LevelSpread spreadOf(const std::vector<double>& levels)
         spread.deviation += (level - spread.mean) * (level - spread.mean);
     spread.deviation = std::sqrt(spread.deviation / static_cast<double>(levels.size()));
     return spread;
+}
+
+std::string listOfStarts(const Rendering& rendering, std::size_t instrument)
+{
+    std::string text;
+    for (std::size_t j = 0; j < kPatternHits.size(); ++j) {
+        if (kPatternHits[j].instrument != instrument)
+            continue;
+        text += (text.empty() ? "" : ",") +
+                (rendering.starts[j] < 0 ? std::string("-") : std::to_string(rendering.starts[j]));
+    }
+    return text;
 }
 
 int compare(const CompareOptions& options)
@@ -214,73 +261,68 @@ int compare(const CompareOptions& options)
 
     const double rate = host.audio.sampleRate;
     findStarts(host, maxDelay, options.latency[0], options.latency[1], problems);
-    for (Rendering& rendering : ours)
+    measureLevels(host);
+    for (Rendering& rendering : ours) {
         findStarts(rendering, maxDelay, 0.0, 0.0, problems);
+        measureLevels(rendering);
+    }
 
     std::printf(
         "%s kit at %.0f Hz, %zu renders of ours: note delay up to %.0f frames, host latency %.0f..%.0f "
-        "frames\n",
+        "frames, start allowance %.0f frames\n",
         kKitNames[options.kit], rate, ours.size(), std::floor(maxDelay * rate), options.latency[0],
-        options.latency[1]);
+        options.latency[1], std::round(kDetectorAllowanceSeconds * rate));
     std::printf(
-        "level: RMS over %.0f ms from the start; allowed: our mean +- (%.1f dB + %.0f x our deviation)\n",
-        kLevelWindowSeconds * 1000.0, kLevelMarginDb, kDeviationFactor);
-    std::printf("%-11s %4s | %5s %9s | %7s %7s %5s %6s %6s | %7s %7s %5s %6s %6s\n", "instrument", "note",
-                "host", "ours", "host L", "ours L", "sd", "diff", "allow", "host R", "ours R", "sd", "diff",
-                "allow");
-    double worstExcess = -1.0e9;
-    for (std::size_t j = 0; j < kPatternHits.size(); ++j) {
-        const PatternHit& hit = kPatternHits[j];
-        long earliest = 1 << 30;
-        long latest = -(1 << 30);
+        "level: RMS over %.0f ms from each start, power mean over the %d hits of an instrument; allowed: "
+        "our mean +- (%.1f dB + %.0f x our standard deviation)\n",
+        kLevelWindowSeconds * 1000.0, kPatternPasses, kLevelMarginDb, kDeviationFactor);
+    std::printf("%-11s %4s | %-14s %-8s | %7s %7s %5s %6s %5s | %7s %7s %5s %6s %5s\n", "instrument", "note",
+                "host starts", "ours", "host L", "ours L", "sd", "diff", "allow", "host R", "ours R", "sd",
+                "diff", "allow");
+    double closest = 1.0e9;
+    for (std::size_t i = 0; i < kPatternInstruments.size(); ++i) {
+        const PatternInstrument& instrument = kPatternInstruments[i];
+        long earliest = std::numeric_limits<long>::max();
+        long latest = std::numeric_limits<long>::min();
         std::vector<double> left;
         std::vector<double> right;
         for (const Rendering& rendering : ours) {
-            if (rendering.starts[j] < 0)
-                continue;
-            earliest = std::min(earliest, rendering.starts[j]);
-            latest = std::max(latest, rendering.starts[j]);
-            const long due = std::lround((rendering.leadInSeconds + secondsAtBeat(hit.beat)) * rate);
-            const ChannelLevels levels = levelsFrom(
-                rendering.audio, static_cast<std::size_t>(due + rendering.starts[j]), kLevelWindowSeconds);
-            left.push_back(levels.leftDb);
-            right.push_back(levels.rightDb);
+            for (std::size_t j = 0; j < kPatternHits.size(); ++j) {
+                if (kPatternHits[j].instrument == i && rendering.starts[j] >= 0) {
+                    earliest = std::min(earliest, rendering.starts[j]);
+                    latest = std::max(latest, rendering.starts[j]);
+                }
+            }
+            left.push_back(rendering.instrumentLevels[i].leftDb);
+            right.push_back(rendering.instrumentLevels[i].rightDb);
         }
-        const long hostStart = host.starts[j];
-        if (hostStart < 0 || left.empty()) {
-            std::printf("%-11s %4d | %5s %9s |\n", hit.instrument, hit.note,
-                        hostStart < 0 ? "none" : std::to_string(hostStart).c_str(),
-                        left.empty() ? "none" : "");
-            continue;
-        }
-        const long due = std::lround((host.leadInSeconds + secondsAtBeat(hit.beat)) * rate);
-        const ChannelLevels hostLevels =
-            levelsFrom(host.audio, static_cast<std::size_t>(due + hostStart), kLevelWindowSeconds);
+        const std::string ourStarts =
+            latest >= earliest ? std::to_string(earliest) + ".." + std::to_string(latest) : std::string("-");
+        const ChannelLevels& hostLevels = host.instrumentLevels[i];
         const LevelSpread leftSpread = spreadOf(left);
         const LevelSpread rightSpread = spreadOf(right);
         const double leftAllowed = kLevelMarginDb + kDeviationFactor * leftSpread.deviation;
         const double rightAllowed = kLevelMarginDb + kDeviationFactor * rightSpread.deviation;
         const double leftDifference = hostLevels.leftDb - leftSpread.mean;
         const double rightDifference = hostLevels.rightDb - rightSpread.mean;
-        const std::string ourStarts = std::to_string(earliest) + ".." + std::to_string(latest);
         std::printf(
-            "%-11s %4d | %5ld %9s | %7.2f %7.2f %5.2f %+6.2f %6.2f | %7.2f %7.2f %5.2f %+6.2f %6.2f\n",
-            hit.instrument, hit.note, hostStart, ourStarts.c_str(), hostLevels.leftDb, leftSpread.mean,
-            leftSpread.deviation, leftDifference, leftAllowed, hostLevels.rightDb, rightSpread.mean,
-            rightSpread.deviation, rightDifference, rightAllowed);
-        worstExcess = std::max({worstExcess, std::fabs(leftDifference) - leftAllowed,
-                                std::fabs(rightDifference) - rightAllowed});
+            "%-11s %4d | %-14s %-8s | %7.2f %7.2f %5.2f %+6.2f %5.2f | %7.2f %7.2f %5.2f %+6.2f %5.2f\n",
+            instrument.name, instrument.note, listOfStarts(host, i).c_str(), ourStarts.c_str(),
+            hostLevels.leftDb, leftSpread.mean, leftSpread.deviation, leftDifference, leftAllowed,
+            hostLevels.rightDb, rightSpread.mean, rightSpread.deviation, rightDifference, rightAllowed);
+        closest = std::min(
+            {closest, leftAllowed - std::fabs(leftDifference), rightAllowed - std::fabs(rightDifference)});
         if (std::fabs(leftDifference) > leftAllowed || std::fabs(rightDifference) > rightAllowed) {
             char text[200];
             std::snprintf(
                 text, sizeof text,
                 "the %s is %+.2f dB (left) and %+.2f dB (right) from our mean, allowed %.2f and %.2f",
-                hit.instrument, leftDifference, rightDifference, leftAllowed, rightAllowed);
+                instrument.name, leftDifference, rightDifference, leftAllowed, rightAllowed);
             problems.emplace_back(text);
         }
     }
-    std::printf("starts: frames after the due frame; closest approach to a level limit: %.2f dB inside\n",
-                -worstExcess);
+    std::printf("starts are frames after the due frame; the closest level comes %.2f dB inside its limit\n",
+                closest);
     for (const std::string& problem : problems)
         std::cout << "FAIL " << problem << '\n';
     if (problems.empty())
@@ -309,7 +351,8 @@ int main(int argc, char** argv)
     std::string outputPath;
     std::vector<std::string> settings;
     CLI::App* fillCommand = app.add_subcommand(
-        "fill", "Copy a template, replacing @PATTERN_LUA@, @PATTERN_LMMS@ and @NAME@ markers");
+        "fill",
+        "Copy a template, replacing @PATTERN_LUA@, @PATTERN_LMMS@, @PATTERN_LMMS_TICKS@ and @NAME@ markers");
     fillCommand->add_option("template", templatePath, "Template file")->required();
     fillCommand->add_option("output", outputPath, "File to write")->required();
     fillCommand->add_option("settings", settings, "NAME=VALUE pairs");
@@ -328,11 +371,17 @@ int main(int argc, char** argv)
     compareCommand->add_option("--latency", options.latency, "Least and most frames of latency the host adds")
         ->expected(2);
 
+    app.add_subcommand("length", "Print the song's length in seconds");
+
     CLI11_PARSE(app, argc, argv);
     if (midi->parsed())
         return writePatternMidiFile(midiPath, leadInTicks)
                    ? 0
                    : (std::cerr << "korval-host-check: cannot write " << midiPath << '\n', 1);
+    if (app.got_subcommand("length")) {
+        std::printf("%g\n", secondsAtBeat(kPatternBeats));
+        return 0;
+    }
     if (fillCommand->parsed())
         return fill(templatePath, outputPath, settings);
     return compare(options);

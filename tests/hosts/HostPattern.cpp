@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::int32_t kTicksPerBeat = kMidiTicksPerBeat;
 constexpr std::int32_t kNoteOffTicks = kTicksPerBeat / 8; // a sixteenth note's worth of sounding time
-constexpr std::int32_t kLmmsTicksPerBeat = 48;            // LMMS: 192 ticks per 4/4 bar
 
 void appendVariableLength(std::vector<unsigned char>& bytes, std::uint32_t value)
 {
@@ -85,7 +84,7 @@ std::string patternLuaTable()
     char row[96];
     for (const PatternHit& hit : kPatternHits) {
         std::snprintf(row, sizeof row, "\t{ %.6f, %d, %d }, -- %s\n", secondsAtBeat(hit.beat), hit.note,
-                      hit.velocity, hit.instrument);
+                      hit.velocity, kPatternInstruments[hit.instrument].name);
         table += row;
     }
     return table + "}";
@@ -98,8 +97,7 @@ std::string patternLmmsNotes()
     for (const PatternHit& hit : kPatternHits) {
         std::snprintf(element, sizeof element,
                       "        <note pos=\"%d\" len=\"%d\" key=\"%d\" vol=\"%d\" pan=\"0\"/>\n",
-                      hit.beat * kLmmsTicksPerBeat, kLmmsTicksPerBeat / 8, hit.note - 12,
-                      (hit.velocity * 100 + 63) / 127);
+                      hit.beat * kLmmsTicksPerBeat, kLmmsTicksPerBeat / 8, hit.note, hit.velocity);
         notes += element;
     }
     return notes;

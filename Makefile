@@ -86,8 +86,9 @@ test-win64: native win64
 	cd build/win64 && ctest --output-on-failure --timeout $(WINE_TEST_TIMEOUT) -j $(JOBS)
 	@cat build/win64/reference-comparison.txt
 
-test-hosts: deps native
+test-hosts: deps native win32
 	cd build/native && ctest --output-on-failure -L hosts -j $(JOBS)
+	cd build/win32 && ctest --output-on-failure -L hosts -j $(JOBS)
 
 test: deps
 	$(MAKE) test-native

@@ -116,13 +116,13 @@ struct Rendering {
 
 // Reads PATH or PATH@TICKS (a render of the pattern moved TICKS later) and checks the audio is finite
 // and not silent; a file that cannot be read leaves the rendering's audio empty.
-Rendering open(const std::string& specification, const char* what, std::vector<std::string>& problems)
+Rendering open(const std::string& argument, const char* what, std::vector<std::string>& problems)
 {
     Rendering rendering;
-    std::string path = specification;
-    if (const auto at = specification.rfind('@'); at != std::string::npos) {
-        path = specification.substr(0, at);
-        rendering.leadInSeconds = secondsAtBeat(std::stod(specification.substr(at + 1)) / kMidiTicksPerBeat);
+    std::string path = argument;
+    if (const auto at = argument.rfind('@'); at != std::string::npos) {
+        path = argument.substr(0, at);
+        rendering.leadInSeconds = secondsAtBeat(std::stod(argument.substr(at + 1)) / kMidiTicksPerBeat);
     }
     rendering.name = std::string(what) + " " + path;
     std::string error;

@@ -1,11 +1,11 @@
 // The crash and ride (notes 49, 51) played through the module in each kit and both precisions.
-#include "tests/host/CymbalTestSupport.h"
+#include "tests/host/HitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-namespace korval::testing::cymbaltest {
+namespace korval::testing {
 namespace {
 
 constexpr std::int32_t kCrashDecay = 42;
@@ -33,13 +33,12 @@ TYPED_TEST(CymbalsThroughHost, ElektroAndClassicCymbalsSoundThroughBothStages)
                               Case{kCrash, kCrashDecay, 0.0f, 2609.2 + 3355.0},
                               Case{kRide, kRideDecay, 0.5f, 5674.4 + 24136.7},
                               Case{kRide, kRideDecay, 0.0f, 2609.2 + 7466.8}}) {
-            const auto out = renderOnFreshThread<TypeParam>(
-                hitScenario(program, {{c.decayIndex, c.decay}}, c.note, 127, 40000));
-            EXPECT_NEAR(static_cast<double>(framesOf(soundExtent(out))), c.frames, 2.0 + 0.001 * c.frames)
+            const auto out = renderHit<TypeParam>(program, {{c.decayIndex, c.decay}}, c.note, 127, 40000);
+            EXPECT_NEAR(static_cast<double>(soundExtent(out).frames()), c.frames, 2.0 + 0.001 * c.frames)
                 << "program " << program << " note " << c.note << " decay " << c.decay;
         }
     }
 }
 
 } // namespace
-} // namespace korval::testing::cymbaltest
+} // namespace korval::testing

@@ -44,13 +44,8 @@ TYPED_TEST(BassDrumThroughHost, ClassicLastsAsLongAsTheHouseVoice)
 
 TYPED_TEST(BassDrumThroughHost, BothNotesPlayTheSameDrumInEveryKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        const auto low = renderHit<TypeParam>(kit, {}, 35, 100, 4096);
-        const auto high = renderHit<TypeParam>(kit, {}, 36, 100, 4096);
-        EXPECT_TRUE(soundExtent(low).sounded()) << "kit " << kit;
-        EXPECT_EQ(low.left, high.left) << "kit " << kit;
-        EXPECT_EQ(low.right, high.right) << "kit " << kit;
-    }
+    for (std::int32_t kit : kEveryProgram)
+        expectBothNotesPlayTheSameSound<TypeParam>(kit, 35, 36, "kit " + std::to_string(kit));
 }
 
 TYPED_TEST(BassDrumThroughHost, VelocityScalesEachKitByItsLaw)
@@ -96,7 +91,7 @@ TYPED_TEST(BassDrumThroughHost, HouseClickFollowsLevelLinearlyAndTheToneLevelSqu
 
 TYPED_TEST(BassDrumThroughHost, AttackChangesNothingOutsideTheHouseKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
+    for (std::int32_t kit : kEveryProgram) {
         const auto none = renderHit<TypeParam>(kit, {{kAttack, 0.0f}}, 36, 127, 2048);
         const auto full = renderHit<TypeParam>(kit, {{kAttack, 1.0f}}, 36, 127, 2048);
         if (kit == kHouse)
@@ -136,38 +131,18 @@ TYPED_TEST(BassDrumThroughHost, ElektroNeverExceedsItsFilterLimitTimesLevelAndPa
 
 TYPED_TEST(BassDrumThroughHost, LevelZeroSilencesAndPanSendsToOneSide)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        const auto muted = renderHit<TypeParam>(kit, {{kLevel, 0.0f}}, 36, 127, 2048);
-        EXPECT_TRUE(muted.silent()) << "kit " << kit;
-        const auto left = renderHit<TypeParam>(kit, {{kPan, 0.0f}}, 36, 127, 2048);
-        EXPECT_GT(peakOf(left.left), 0.0) << "kit " << kit;
-        EXPECT_TRUE(channelSilent(left.right)) << "kit " << kit;
-        const auto right = renderHit<TypeParam>(kit, {{kPan, 1.0f}}, 36, 127, 2048);
-        EXPECT_TRUE(channelSilent(right.left)) << "kit " << kit;
-        EXPECT_GT(peakOf(right.right), 0.0) << "kit " << kit;
-    }
+    for (std::int32_t kit : kEveryProgram)
+        expectLevelZeroSilencesAndPanSendsToOneSide<TypeParam>(kit, kLevel, kPan, 36, 2048,
+                                                               "kit " + std::to_string(kit));
 }
 
 TYPED_TEST(BassDrumThroughHost, AllSoundOffLeavesExactZerosInEveryKit)
 {
     // Controller 123 while the drum sounds: every later frame is exactly 0, the Elektro filter that
     // runs on every frame included.
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        Scenario scenario;
-        scenario.setProgram(kit)
-            .block(512)
-            .noteOn(0, 36, 127)
-            .block(512)
-            .controller(0, 123, 0)
-            .blocks(8, 512);
-        const auto out = renderOnFreshThread<TypeParam>(scenario);
-        const std::size_t cut = out.blockStarts[2];
-        EXPECT_GT(peakOf(out.left), 0.0) << "kit " << kit;
-        for (std::size_t i = cut; i < out.frames(); ++i) {
-            ASSERT_EQ(out.left[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-            ASSERT_EQ(out.right[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-        }
-    }
+    for (std::int32_t kit : kEveryProgram)
+        ASSERT_NO_FATAL_FAILURE(
+            expectAllSoundOffLeavesExactZeros<TypeParam>(kit, {36}, 8, "kit " + std::to_string(kit)));
 }
 
 } // namespace

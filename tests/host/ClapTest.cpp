@@ -98,17 +98,9 @@ TYPED_TEST(ClapThroughHost, TailFollowsVelocityAndBodyItsSquare)
 
 TYPED_TEST(ClapThroughHost, PanSplitsTheSoundBetweenTheSides)
 {
-    using T = TypeParam;
-    for (std::int32_t program = 0; program < 3; ++program) {
-        const auto left = renderHit<T>(program, {{kClapPan, 0.0f}}, kClapNote, 127, 4096);
-        const auto right = renderHit<T>(program, {{kClapPan, 1.0f}}, kClapNote, 127, 4096);
-        const auto centre = renderHit<T>(program, {}, kClapNote, 127, 4096);
-        ASSERT_GT(peakOf(centre), 0.0) << programName(program);
-        EXPECT_EQ(left.right, std::vector<T>(left.frames(), T(0))) << programName(program);
-        EXPECT_EQ(right.left, std::vector<T>(right.frames(), T(0))) << programName(program);
-        EXPECT_EQ(centre.left, centre.right) << programName(program);
-        EXPECT_EQ(left.left, right.right) << programName(program);
-    }
+    for (std::int32_t program = 0; program < 3; ++program)
+        ASSERT_NO_FATAL_FAILURE(
+            expectPanSplitsTheSound<TypeParam>(program, kClapPan, kClapNote, 4096, programName(program)));
 }
 
 } // namespace

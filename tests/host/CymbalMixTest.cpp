@@ -47,21 +47,11 @@ TYPED_TEST(CymbalMixThroughHost, VelocityScalesEveryCymbalByItsSquareInEveryKit)
 
 TYPED_TEST(CymbalMixThroughHost, LevelZeroSilencesAndPanSendsToOneSide)
 {
-    for (std::int32_t program : kEveryProgram) {
-        for (const Instrument& instrument : kInstruments) {
-            const auto muted =
-                renderHit<TypeParam>(program, {{instrument.level, 0.0f}}, instrument.note, 127, 3000);
-            EXPECT_TRUE(muted.silent()) << "program " << program << " note " << instrument.note;
-            const auto left =
-                renderHit<TypeParam>(program, {{instrument.pan, 0.0f}}, instrument.note, 127, 3000);
-            EXPECT_GT(peakOf(left.left), 0.0) << "program " << program << " note " << instrument.note;
-            EXPECT_TRUE(channelSilent(left.right)) << "program " << program << " note " << instrument.note;
-            const auto right =
-                renderHit<TypeParam>(program, {{instrument.pan, 1.0f}}, instrument.note, 127, 3000);
-            EXPECT_TRUE(channelSilent(right.left)) << "program " << program << " note " << instrument.note;
-            EXPECT_GT(peakOf(right.right), 0.0) << "program " << program << " note " << instrument.note;
-        }
-    }
+    for (std::int32_t program : kEveryProgram)
+        for (const Instrument& instrument : kInstruments)
+            expectLevelZeroSilencesAndPanSendsToOneSide<TypeParam>(
+                program, instrument.level, instrument.pan, instrument.note, 3000,
+                "program " + std::to_string(program) + " note " + std::to_string(instrument.note));
 }
 
 TYPED_TEST(CymbalMixThroughHost, DecayIsReadAtTheStrikeWhileTuneActsOnTheSoundingCymbalAtOnce)

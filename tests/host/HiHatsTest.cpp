@@ -59,13 +59,9 @@ TYPED_TEST(HiHatsThroughHost, AClosedHatCutsARingingOpenHatInEveryKit)
 
 TYPED_TEST(HiHatsThroughHost, BothClosedHatNotesPlayTheSameHat)
 {
-    for (std::int32_t program : kEveryProgram) {
-        const auto first = renderHit<TypeParam>(program, {}, kClosedHat, 100, 4096);
-        const auto second = renderHit<TypeParam>(program, {}, kOtherClosedHat, 100, 4096);
-        EXPECT_TRUE(soundExtent(first).sounded()) << "program " << program;
-        EXPECT_EQ(first.left, second.left) << "program " << program;
-        EXPECT_EQ(first.right, second.right) << "program " << program;
-    }
+    for (std::int32_t program : kEveryProgram)
+        expectBothNotesPlayTheSameSound<TypeParam>(program, kClosedHat, kOtherClosedHat,
+                                                   "program " + std::to_string(program));
 }
 
 TYPED_TEST(HiHatsThroughHost, SelectingTheHouseKitSilencesARingingHatAndPlaysTheNextAsANewInstanceWould)

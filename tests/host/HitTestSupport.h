@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace korval::testing {
@@ -145,6 +146,72 @@ double relativeDeviation(const std::vector<T>& measured, const std::vector<T>& r
         deviation = std::fmax(deviation, std::fabs(static_cast<double>(measured[i]) -
                                                    scale * static_cast<double>(reference[i])));
     return peak > 0.0 ? deviation / peak : deviation;
+}
+
+// Checks several instruments share, each on hits in one program; `label` names the case in a failure.
+
+// Level 0 leaves exact zeros; Pan 0 sends the hit to the left only, Pan 1 to the right only.
+template <typename T>
+void expectLevelZeroSilencesAndPanSendsToOneSide(std::int32_t program, std::int32_t levelIndex,
+                                                 std::int32_t panIndex, std::int32_t note,
+                                                 std::int32_t frames, const std::string& label)
+{
+    const auto muted = renderHit<T>(program, {{levelIndex, 0.0f}}, note, 127, frames);
+    EXPECT_TRUE(muted.silent()) << label;
+    const auto left = renderHit<T>(program, {{panIndex, 0.0f}}, note, 127, frames);
+    EXPECT_GT(peakOf(left.left), 0.0) << label;
+    EXPECT_TRUE(channelSilent(left.right)) << label;
+    const auto right = renderHit<T>(program, {{panIndex, 1.0f}}, note, 127, frames);
+    EXPECT_TRUE(channelSilent(right.left)) << label;
+    EXPECT_GT(peakOf(right.right), 0.0) << label;
+}
+
+// Pan 0 and Pan 1 put the hit on one side each, mirror images of each other, and the centre sends the
+// same samples to both sides. Call through ASSERT_NO_FATAL_FAILURE: a silent hit ends the test.
+template <typename T>
+void expectPanSplitsTheSound(std::int32_t program, std::int32_t panIndex, std::int32_t note,
+                             std::int32_t frames, const std::string& label)
+{
+    const auto left = renderHit<T>(program, {{panIndex, 0.0f}}, note, 127, frames);
+    const auto right = renderHit<T>(program, {{panIndex, 1.0f}}, note, 127, frames);
+    const auto centre = renderHit<T>(program, {}, note, 127, frames);
+    ASSERT_GT(peakOf(centre), 0.0) << label;
+    EXPECT_EQ(left.right, std::vector<T>(left.frames(), T(0))) << label;
+    EXPECT_EQ(right.left, std::vector<T>(right.frames(), T(0))) << label;
+    EXPECT_EQ(centre.left, centre.right) << label;
+    EXPECT_EQ(left.left, right.right) << label;
+}
+
+// Two notes of one instrument play the same samples (at velocity 100 over 4096 frames).
+template <typename T>
+void expectBothNotesPlayTheSameSound(std::int32_t program, std::int32_t note, std::int32_t otherNote,
+                                     const std::string& label)
+{
+    const auto first = renderHit<T>(program, {}, note, 100, 4096);
+    const auto second = renderHit<T>(program, {}, otherNote, 100, 4096);
+    EXPECT_TRUE(soundExtent(first).sounded()) << label;
+    EXPECT_EQ(first.left, second.left) << label;
+    EXPECT_EQ(first.right, second.right) << label;
+}
+
+// The notes in a block of 512 frames, controller 123 (all sounds off) at the start of the next, then
+// `blocksAfter` more blocks: the hits sound, and every frame from the controller on is exactly 0. Call
+// through ASSERT_NO_FATAL_FAILURE: the first non-zero frame ends the test.
+template <typename T>
+void expectAllSoundOffLeavesExactZeros(std::int32_t program, const std::vector<std::int32_t>& notes,
+                                       std::int32_t blocksAfter, const std::string& label)
+{
+    Scenario scenario;
+    scenario.setProgram(program).block(512);
+    for (std::int32_t note : notes)
+        scenario.noteOn(0, note, 127);
+    scenario.block(512).controller(0, 123, 0).blocks(blocksAfter, 512);
+    const auto out = renderOnFreshThread<T>(scenario);
+    EXPECT_GT(peakOf(out.left), 0.0) << label;
+    for (std::size_t i = out.blockStarts[2]; i < out.frames(); ++i) {
+        ASSERT_EQ(out.left[i], T(0)) << label << " frame " << i;
+        ASSERT_EQ(out.right[i], T(0)) << label << " frame " << i;
+    }
 }
 
 } // namespace korval::testing

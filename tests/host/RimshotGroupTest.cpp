@@ -82,17 +82,9 @@ TYPED_TEST(RimshotThroughHost, RimshotVelocityActsLikeTheLevel)
 // Pan 0 sends everything left, pan 1 everything right, pan 0.5 the same 0.75 to both sides.
 TYPED_TEST(RimshotThroughHost, PanSplitsTheSoundBetweenTheSides)
 {
-    using T = TypeParam;
-    for (std::int32_t program = 0; program < 3; ++program) {
-        const auto left = renderHit<T>(program, {{kRimPan, 0.0f}}, kRimNote, 127, 2048);
-        const auto right = renderHit<T>(program, {{kRimPan, 1.0f}}, kRimNote, 127, 2048);
-        const auto centre = renderHit<T>(program, {}, kRimNote, 127, 2048);
-        ASSERT_GT(peakOf(centre), 0.0) << programName(program);
-        EXPECT_EQ(left.right, std::vector<T>(left.frames(), T(0))) << programName(program);
-        EXPECT_EQ(right.left, std::vector<T>(right.frames(), T(0))) << programName(program);
-        EXPECT_EQ(centre.left, centre.right) << programName(program);
-        EXPECT_EQ(left.left, right.right) << programName(program);
-    }
+    for (std::int32_t program = 0; program < 3; ++program)
+        ASSERT_NO_FATAL_FAILURE(
+            expectPanSplitsTheSound<TypeParam>(program, kRimPan, kRimNote, 2048, programName(program)));
 }
 
 // The cowbell's squares run freely between hits and are never restarted, so two hits at different

@@ -55,46 +55,22 @@ TYPED_TEST(SnareDrumThroughHost, OnlyTheClassicSnareFollowsVelocity)
 
 TYPED_TEST(SnareDrumThroughHost, BothNotesPlayTheSameSnareInEveryKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        const auto first = renderHit<TypeParam>(kit, {}, 38, 100, 4096);
-        const auto second = renderHit<TypeParam>(kit, {}, 40, 100, 4096);
-        EXPECT_TRUE(soundExtent(first).sounded()) << "kit " << kit;
-        EXPECT_EQ(first.left, second.left) << "kit " << kit;
-        EXPECT_EQ(first.right, second.right) << "kit " << kit;
-    }
+    for (std::int32_t kit : kEveryProgram)
+        expectBothNotesPlayTheSameSound<TypeParam>(kit, 38, 40, "kit " + std::to_string(kit));
 }
 
 TYPED_TEST(SnareDrumThroughHost, LevelZeroSilencesAndPanSendsToOneSide)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        const auto muted = renderHit<TypeParam>(kit, {{kLevel, 0.0f}}, 38, 127, 2048);
-        EXPECT_TRUE(muted.silent()) << "kit " << kit;
-        const auto left = renderHit<TypeParam>(kit, {{kPan, 0.0f}}, 38, 127, 2048);
-        EXPECT_GT(peakOf(left.left), 0.0) << "kit " << kit;
-        EXPECT_TRUE(channelSilent(left.right)) << "kit " << kit;
-        const auto right = renderHit<TypeParam>(kit, {{kPan, 1.0f}}, 38, 127, 2048);
-        EXPECT_TRUE(channelSilent(right.left)) << "kit " << kit;
-        EXPECT_GT(peakOf(right.right), 0.0) << "kit " << kit;
-    }
+    for (std::int32_t kit : kEveryProgram)
+        expectLevelZeroSilencesAndPanSendsToOneSide<TypeParam>(kit, kLevel, kPan, 38, 2048,
+                                                               "kit " + std::to_string(kit));
 }
 
 TYPED_TEST(SnareDrumThroughHost, AllSoundOffLeavesExactZerosInEveryKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        Scenario scenario;
-        scenario.setProgram(kit)
-            .block(512)
-            .noteOn(0, 38, 127)
-            .block(512)
-            .controller(0, 123, 0)
-            .blocks(4, 512);
-        const auto out = renderOnFreshThread<TypeParam>(scenario);
-        EXPECT_GT(peakOf(out.left), 0.0) << "kit " << kit;
-        for (std::size_t i = out.blockStarts[2]; i < out.frames(); ++i) {
-            ASSERT_EQ(out.left[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-            ASSERT_EQ(out.right[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-        }
-    }
+    for (std::int32_t kit : kEveryProgram)
+        ASSERT_NO_FATAL_FAILURE(
+            expectAllSoundOffLeavesExactZeros<TypeParam>(kit, {38}, 4, "kit " + std::to_string(kit)));
 }
 
 } // namespace

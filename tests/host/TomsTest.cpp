@@ -123,7 +123,7 @@ TYPED_TEST(TomsThroughHost, EachTomReadsTheVelocityOfItsOwnNotes)
 {
     // The low tom alone on the left, then a soft mid tom on the right while the low tom sounds: the
     // left output is unchanged in every kit.
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
+    for (std::int32_t kit : kEveryProgram) {
         auto scenario = [&](bool withMid) {
             Scenario s;
             s.setProgram(kit).setParameter(kToms[0].pan, 0.0f).setParameter(kToms[1].pan, 1.0f);
@@ -146,46 +146,26 @@ TYPED_TEST(TomsThroughHost, EachTomReadsTheVelocityOfItsOwnNotes)
 
 TYPED_TEST(TomsThroughHost, BothNotesOfEachTomPlayTheSameTomInEveryKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        for (const Tom& tom : kToms) {
-            const auto first = renderHit<TypeParam>(kit, {}, tom.note, 100, 4096);
-            const auto second = renderHit<TypeParam>(kit, {}, tom.otherNote, 100, 4096);
-            EXPECT_TRUE(soundExtent(first).sounded()) << tom.name << " kit " << kit;
-            EXPECT_EQ(first.left, second.left) << tom.name << " kit " << kit;
-            EXPECT_EQ(first.right, second.right) << tom.name << " kit " << kit;
-        }
-    }
+    for (std::int32_t kit : kEveryProgram)
+        for (const Tom& tom : kToms)
+            expectBothNotesPlayTheSameSound<TypeParam>(kit, tom.note, tom.otherNote,
+                                                       std::string(tom.name) + " kit " + std::to_string(kit));
 }
 
 TYPED_TEST(TomsThroughHost, LevelZeroSilencesAndPanSendsToOneSide)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        for (const Tom& tom : kToms) {
-            const auto muted = renderHit<TypeParam>(kit, {{tom.level, 0.0f}}, tom.note, 127, 2048);
-            EXPECT_TRUE(muted.silent()) << tom.name << " kit " << kit;
-            const auto left = renderHit<TypeParam>(kit, {{tom.pan, 0.0f}}, tom.note, 127, 2048);
-            EXPECT_GT(peakOf(left.left), 0.0) << tom.name << " kit " << kit;
-            EXPECT_TRUE(channelSilent(left.right)) << tom.name << " kit " << kit;
-            const auto right = renderHit<TypeParam>(kit, {{tom.pan, 1.0f}}, tom.note, 127, 2048);
-            EXPECT_TRUE(channelSilent(right.left)) << tom.name << " kit " << kit;
-            EXPECT_GT(peakOf(right.right), 0.0) << tom.name << " kit " << kit;
-        }
-    }
+    for (std::int32_t kit : kEveryProgram)
+        for (const Tom& tom : kToms)
+            expectLevelZeroSilencesAndPanSendsToOneSide<TypeParam>(kit, tom.level, tom.pan, tom.note, 2048,
+                                                                   std::string(tom.name) + " kit " +
+                                                                       std::to_string(kit));
 }
 
 TYPED_TEST(TomsThroughHost, AllSoundOffLeavesExactZerosInEveryKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        Scenario scenario;
-        scenario.setProgram(kit).block(512).noteOn(0, 41, 127).noteOn(0, 45, 127).noteOn(0, 48, 127);
-        scenario.block(512).controller(0, 123, 0).blocks(4, 512);
-        const auto out = renderOnFreshThread<TypeParam>(scenario);
-        EXPECT_GT(peakOf(out.left), 0.0) << "kit " << kit;
-        for (std::size_t i = out.blockStarts[2]; i < out.frames(); ++i) {
-            ASSERT_EQ(out.left[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-            ASSERT_EQ(out.right[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-        }
-    }
+    for (std::int32_t kit : kEveryProgram)
+        ASSERT_NO_FATAL_FAILURE(
+            expectAllSoundOffLeavesExactZeros<TypeParam>(kit, {41, 45, 48}, 4, "kit " + std::to_string(kit)));
 }
 
 } // namespace

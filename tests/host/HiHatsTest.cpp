@@ -21,22 +21,13 @@ TYPED_TEST(HiHatsThroughHost, ElektroAndClassicHatsLastAsTheirDecayTimesSay)
     // Envelope times 0.15 c + 0.1 (closed) and 0.25 (o + 1) (open) through the decay-rate curve: at
     // 44.1 kHz 2044 and 17820 frames at the default 0.5, 1022 and 4346 frames at Decay 0, and 4346
     // frames for a closed hat at Decay 1.
-    struct Case {
-        std::int32_t note;
-        std::int32_t decayIndex;
-        float decay;
-        double frames;
-    };
-    for (std::int32_t program : {kElektro, kClassic}) {
+    using Case = DecayLengthCase;
+    for (std::int32_t program : {kElektro, kClassic})
         for (const Case& c :
              {Case{kClosedHat, kClosedDecay, 0.5f, 2043.8}, Case{kClosedHat, kClosedDecay, 0.0f, 1022.4},
               Case{kClosedHat, kClosedDecay, 1.0f, 4346.4}, Case{kOpenHat, kOpenDecay, 0.5f, 17819.5},
-              Case{kOpenHat, kOpenDecay, 0.0f, 4346.4}}) {
-            const auto out = renderHit<TypeParam>(program, {{c.decayIndex, c.decay}}, c.note, 127, 20000);
-            EXPECT_NEAR(static_cast<double>(soundExtent(out).frames()), c.frames, 2.0 + 0.001 * c.frames)
-                << "program " << program << " note " << c.note << " decay " << c.decay;
-        }
-    }
+              Case{kOpenHat, kOpenDecay, 0.0f, 4346.4}})
+            expectDecayLength<TypeParam>(program, c, 20000);
 }
 
 TYPED_TEST(HiHatsThroughHost, AClosedHatCutsARingingOpenHatInEveryKit)

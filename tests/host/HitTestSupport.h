@@ -182,6 +182,23 @@ void expectPanSplitsTheSound(std::int32_t program, std::int32_t panIndex, std::i
     EXPECT_EQ(left.left, right.right) << label;
 }
 
+// A hit at velocity 127 with one Decay value sounds for `frames` frames, first to last sounding frame
+// (within 2 frames and a thousandth, for the jitter and the single path's rounding).
+struct DecayLengthCase {
+    std::int32_t note = 0;
+    std::int32_t decayIndex = 0;
+    float decay = 0.0f;
+    double frames = 0.0;
+};
+
+template <typename T>
+void expectDecayLength(std::int32_t program, const DecayLengthCase& c, std::int32_t renderFrames)
+{
+    const auto out = renderHit<T>(program, {{c.decayIndex, c.decay}}, c.note, 127, renderFrames);
+    EXPECT_NEAR(static_cast<double>(soundExtent(out).frames()), c.frames, 2.0 + 0.001 * c.frames)
+        << "program " << program << " note " << c.note << " decay " << c.decay;
+}
+
 // Two notes of one instrument play the same samples (at velocity 100 over 4096 frames).
 template <typename T>
 void expectBothNotesPlayTheSameSound(std::int32_t program, std::int32_t note, std::int32_t otherNote,

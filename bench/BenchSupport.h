@@ -1,6 +1,6 @@
 // Helpers shared by the benchmark cases: one block of either precision's frame loop, a voice engine set
-// up as a fresh instance, and the harness that plays a note pattern through it block after block and
-// reports the time per frame.
+// up as a fresh instance, the harness that plays a note pattern through it block after block and
+// reports the time per frame, and a cheap input for the filter steps.
 #pragma once
 
 #include "params/ParameterTable.h"
@@ -65,6 +65,13 @@ void renderPattern(benchmark::State& state, VoiceEngine& engine, Strike&& strike
     // Elapsed time per frame (shown in ns).
     state.counters["time_per_frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A cheap input that changes every step and never settles, so no step runs on flushed silence.
+template <typename T> T nextInput(T& x)
+{
+    x = x > T(0.5) ? x - T(1.25) : x + T(0.375);
+    return x;
 }
 
 } // namespace korval::bench

@@ -1,7 +1,7 @@
 // Call orders real hosts use that a plug-in must survive: set-up calls before effOpen, a second
 // instance that is never closed, an empty event list before every block, and the controller burst a
 // sequencer sends on every channel when its transport stops.
-#include "tests/host/DrumTestSupport.h"
+#include "tests/host/HitTestSupport.h"
 #include "tests/host/TestHost.h"
 
 #include <gtest/gtest.h>

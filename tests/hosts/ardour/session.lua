@@ -31,9 +31,12 @@ check (session:sample_rate () == rate, "session runs at " .. session:sample_rate
 local info = ARDOUR.LuaAPI.new_plugin_info ("Korvaltronique", ARDOUR.PluginType.LXVST)
 check (not info:isnil (), "Ardour does not list Korvaltronique (was the scanner run, is LXVST_PATH set?)")
 
+-- Strict I/O stays off: with it on, Ardour 7.3 now and then aborts while adding the instrument to the
+-- new track ("Port already exists" for the track's first output), about one session in six on a busy
+-- machine; with it off the track has the instrument's two outputs all the same.
 local tracks = session:new_midi_track (
 	ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1), ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2),
-	true, info, nil, nil, 1, "Korvaltronique", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+	false, info, nil, nil, 1, "Korvaltronique", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 check (tracks:size () == 1, "cannot add the MIDI track")
 local track = tracks:front ()
 

@@ -4,6 +4,7 @@
 #   make demo   install what is missing, build, render the demo pattern of each kit into demo/
 #   make bench  build and run the benchmarks
 #   make win32  cross-build the 32-bit Windows DLL into build/win32 (make win64: the 64-bit one)
+#   make test-hosts  build, then play the plug-in in the real hosts only (ctest -L hosts)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -15,7 +16,7 @@ BUILD_TYPE ?= RelWithDebInfo
 # address randomisation off wherever setarch may turn it off.
 SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
 
-.PHONY: all deps native asan tsan win32 win64 test test-native test-asan test-tsan test-win32 test-win64 demo bench format clean
+.PHONY: all deps native asan tsan win32 win64 test test-native test-asan test-tsan test-win32 test-win64 test-hosts demo bench format clean
 
 all: native
 
@@ -84,6 +85,10 @@ test-win32: native win32
 test-win64: native win64
 	cd build/win64 && ctest --output-on-failure --timeout $(WINE_TEST_TIMEOUT) -j $(JOBS)
 	@cat build/win64/reference-comparison.txt
+
+test-hosts: deps native win32
+	cd build/native && ctest --output-on-failure -L hosts -j $(JOBS)
+	cd build/win32 && ctest --output-on-failure -L hosts -j $(JOBS)
 
 test: deps
 	$(MAKE) test-native

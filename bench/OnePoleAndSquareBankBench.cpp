@@ -1,4 +1,5 @@
 // Cost of one step of the one-pole filters and the six-square bank, in each precision.
+#include "bench/BenchSupport.h"
 #include "dsp/OnePoleLowPass.h"
 #include "dsp/SquareOscillatorBank.h"
 #include "dsp/StereoOnePoleHighPass.h"
@@ -9,12 +10,7 @@
 
 namespace {
 
-// A cheap input that changes every step and never settles, so no step runs on flushed silence.
-template <typename T> T nextInput(T& x)
-{
-    x = x > T(0.5) ? x - T(1.25) : x + T(0.375);
-    return x;
-}
+using korval::bench::nextInput;
 
 template <typename T> void onePoleLowPassStep(benchmark::State& state)
 {

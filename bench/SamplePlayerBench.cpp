@@ -6,21 +6,34 @@
 
 namespace {
 
-template <typename T> void samplePlayerStep(benchmark::State& state)
-{
+// The three players bound to the embedded recordings at 44.1 kHz, as the engine binds them.
+struct BoundPlayers {
     korval::RecordingSet recordings;
     korval::SamplePlayer crash;
     korval::SamplePlayer ride;
     korval::HihatPlayer hats;
-    if (!recordings.loadAndBind(korval::findRecording, crash, ride, hats)) {
-        state.SkipWithError("recordings missing");
-        return;
+
+    // False, with the case marked as failed, when a recording is missing.
+    bool bind(benchmark::State& state)
+    {
+        if (!recordings.loadAndBind(korval::findRecording, crash, ride, hats)) {
+            state.SkipWithError("recordings missing");
+            return false;
+        }
+        recordings.setSampleRate(44100.0f);
+        return true;
     }
-    recordings.setSampleRate(44100.0f);
+};
+
+template <typename T> void samplePlayerStep(benchmark::State& state)
+{
+    BoundPlayers players;
+    if (!players.bind(state))
+        return;
     for (auto _ : state) {
-        if (crash.lane<T>().level == T(0))
-            crash.trigger(1.0f);
-        benchmark::DoNotOptimize(crash.step<T>(T(1)));
+        if (players.crash.lane<T>().level == T(0))
+            players.crash.trigger(1.0f);
+        benchmark::DoNotOptimize(players.crash.step<T>(T(1)));
     }
 }
 BENCHMARK_TEMPLATE(samplePlayerStep, float);
@@ -28,19 +41,13 @@ BENCHMARK_TEMPLATE(samplePlayerStep, double);
 
 template <typename T> void hihatPlayerStep(benchmark::State& state)
 {
-    korval::RecordingSet recordings;
-    korval::SamplePlayer crash;
-    korval::SamplePlayer ride;
-    korval::HihatPlayer hats;
-    if (!recordings.loadAndBind(korval::findRecording, crash, ride, hats)) {
-        state.SkipWithError("recordings missing");
+    BoundPlayers players;
+    if (!players.bind(state))
         return;
-    }
-    recordings.setSampleRate(44100.0f);
     for (auto _ : state) {
-        if (hats.lane<T>().level == T(0))
-            hats.triggerOpen(1.0f);
-        benchmark::DoNotOptimize(hats.step<T>(T(1)));
+        if (players.hats.lane<T>().level == T(0))
+            players.hats.triggerOpen(1.0f);
+        benchmark::DoNotOptimize(players.hats.step<T>(T(1)));
     }
 }
 BENCHMARK_TEMPLATE(hihatPlayerStep, float);

@@ -1,5 +1,5 @@
 // One block of the voice engine's frame loop per kit and precision, events callback included.
-#include "voices/VoiceEngine.h"
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,10 +21,7 @@ template <typename T, KitModel Kit> void renderBlock(benchmark::State& state)
     std::int32_t served = 0;
     for (auto _ : state) {
         auto events = [&served](std::int32_t frame) { served += frame; };
-        if constexpr (std::is_same_v<T, float>)
-            engine.process(Kit, left.data(), right.data(), kFrames, events);
-        else
-            engine.processDouble(Kit, left.data(), right.data(), kFrames, events);
+        korval::bench::processBlock(engine, Kit, left.data(), right.data(), kFrames, events);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(served);
     }

@@ -1,5 +1,7 @@
 #include "dsp/SamplePlayer.h"
 
+#include "PlayerTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,22 +10,9 @@
 namespace korval {
 namespace {
 
-float step(SamplePlayer& player, float rate)
-{
-    return player.process(rate);
-}
-double step(SamplePlayer& player, double rate)
-{
-    return player.processDouble(rate);
-}
-template <typename T> T levelOf(const SamplePlayer& player)
-{
-    return player.lane<T>().level;
-}
-template <typename T> T positionOf(const SamplePlayer& player)
-{
-    return player.lane<T>().position;
-}
+using testing::levelOf;
+using testing::positionOf;
+using testing::step;
 
 // A recording of the crash's length whose bytes differ from sample to sample, so an output tells which
 // byte was read.
@@ -218,19 +207,10 @@ TEST(SamplePlayer, BothPrecisionsFadeOutTogether)
     // thousands), so the two paths may part by a few samples over a hit, never by more than 0.5%.
     SamplePlayerFixture fixture(48000.0f);
     fixture.player.trigger(0.7f);
-    long singleSteps = 0;
-    long doubleSteps = 0;
-    for (long n = 1; n <= 100000; ++n) {
-        fixture.player.process(0.9f);
-        fixture.player.processDouble(static_cast<double>(0.9f));
-        if (fixture.player.lane<float>().level > 0.0f)
-            singleSteps = n;
-        if (fixture.player.lane<double>().level > 0.0)
-            doubleSteps = n;
-    }
-    EXPECT_GT(doubleSteps, 1000);
-    EXPECT_NEAR(static_cast<double>(singleSteps), static_cast<double>(doubleSteps),
-                0.005 * static_cast<double>(doubleSteps));
+    const testing::SoundingSteps steps = testing::lastSoundingSteps(fixture.player, 0.9f, 100000);
+    EXPECT_GT(steps.twin, 1000);
+    EXPECT_NEAR(static_cast<double>(steps.single), static_cast<double>(steps.twin),
+                0.005 * static_cast<double>(steps.twin));
     EXPECT_EQ(fixture.player.lane<float>().level, 0.0f);
     EXPECT_EQ(fixture.player.lane<double>().level, 0.0);
 }

@@ -1,5 +1,5 @@
 // The bass drum (notes 35, 36) played through the module in each kit and both precisions.
-#include "tests/host/DrumTestSupport.h"
+#include "tests/host/HitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,6 @@
 
 namespace korval::testing {
 namespace {
-
-constexpr std::int32_t kHouse = 0;
-constexpr std::int32_t kElektro = 1;
-constexpr std::int32_t kClassic = 2;
 
 constexpr std::int32_t kLevel = 0;
 constexpr std::int32_t kPan = 1;
@@ -35,27 +31,21 @@ TYPED_TEST(BassDrumThroughHost, HouseSweepAndDecayLastAsLongAsDecayAndReleaseSay
         double milliseconds;
     };
     for (const Case& c : {Case{0.5f, 59.16 + 98.56}, Case{0.0f, 59.16 + 10.0}}) {
-        const auto out =
-            renderOnFreshThread<TypeParam>(hitScenario(kHouse, {{kRelease, c.release}}, 36, 127, 8192));
+        const auto out = renderHit<TypeParam>(kHouse, {{kRelease, c.release}}, 36, 127, 8192);
         EXPECT_NEAR(soundExtent(out).milliseconds(), c.milliseconds, 0.5) << "release " << c.release;
     }
 }
 
 TYPED_TEST(BassDrumThroughHost, ClassicLastsAsLongAsTheHouseVoice)
 {
-    const auto out = renderOnFreshThread<TypeParam>(hitScenario(kClassic, {}, 35, 127, 8192));
+    const auto out = renderHit<TypeParam>(kClassic, {}, 35, 127, 8192);
     EXPECT_NEAR(soundExtent(out).milliseconds(), 59.16 + 98.56, 0.5);
 }
 
 TYPED_TEST(BassDrumThroughHost, BothNotesPlayTheSameDrumInEveryKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        const auto low = renderOnFreshThread<TypeParam>(hitScenario(kit, {}, 35, 100, 4096));
-        const auto high = renderOnFreshThread<TypeParam>(hitScenario(kit, {}, 36, 100, 4096));
-        EXPECT_TRUE(soundExtent(low).sounded()) << "kit " << kit;
-        EXPECT_EQ(low.left, high.left) << "kit " << kit;
-        EXPECT_EQ(low.right, high.right) << "kit " << kit;
-    }
+    for (std::int32_t kit : kEveryProgram)
+        expectBothNotesPlayTheSameSound<TypeParam>(kit, 35, 36, "kit " + std::to_string(kit));
 }
 
 TYPED_TEST(BassDrumThroughHost, VelocityScalesEachKitByItsLaw)
@@ -71,10 +61,8 @@ TYPED_TEST(BassDrumThroughHost, VelocityScalesEachKitByItsLaw)
     const double squared = (64.0 / 127.0) * (64.0 / 127.0);
     for (const Case& c :
          {Case{kHouse, 64, 127, squared}, Case{kClassic, 64, 127, squared}, Case{kElektro, 20, 40, 0.5}}) {
-        const auto soft =
-            renderOnFreshThread<TypeParam>(hitScenario(c.kit, {{kAttack, 0.0f}}, 36, c.soft, 4096));
-        const auto loud =
-            renderOnFreshThread<TypeParam>(hitScenario(c.kit, {{kAttack, 0.0f}}, 36, c.loud, 4096));
+        const auto soft = renderHit<TypeParam>(c.kit, {{kAttack, 0.0f}}, 36, c.soft, 4096);
+        const auto loud = renderHit<TypeParam>(c.kit, {{kAttack, 0.0f}}, 36, c.loud, 4096);
         ASSERT_GT(peakOf(loud.left), 0.0) << "kit " << c.kit;
         EXPECT_LT(relativeDeviation(soft.left, loud.left, c.ratio), 1e-5) << "kit " << c.kit;
     }
@@ -84,10 +72,8 @@ TYPED_TEST(BassDrumThroughHost, HouseClickFollowsLevelLinearlyAndTheToneLevelSqu
 {
     // The first frame of a hit is the click alone (the voice oscillator starts at 0); the rest is
     // almost all tone once the 10 ms click has gone.
-    const auto full =
-        renderOnFreshThread<TypeParam>(hitScenario(kHouse, {{kLevel, 1.0f}, {kAttack, 1.0f}}, 36, 127, 4096));
-    const auto half =
-        renderOnFreshThread<TypeParam>(hitScenario(kHouse, {{kLevel, 0.5f}, {kAttack, 1.0f}}, 36, 127, 4096));
+    const auto full = renderHit<TypeParam>(kHouse, {{kLevel, 1.0f}, {kAttack, 1.0f}}, 36, 127, 4096);
+    const auto half = renderHit<TypeParam>(kHouse, {{kLevel, 0.5f}, {kAttack, 1.0f}}, 36, 127, 4096);
     const SoundExtent extent = soundExtent(full);
     ASSERT_TRUE(extent.sounded());
     const auto first = static_cast<std::size_t>(extent.first);
@@ -99,16 +85,15 @@ TYPED_TEST(BassDrumThroughHost, HouseClickFollowsLevelLinearlyAndTheToneLevelSqu
                                           half.left.end());
     EXPECT_LT(relativeDeviation(halfTone, fullTone, 0.25), 1e-5);
 
-    const auto silentClick =
-        renderOnFreshThread<TypeParam>(hitScenario(kHouse, {{kLevel, 1.0f}, {kAttack, 0.0f}}, 36, 127, 4096));
+    const auto silentClick = renderHit<TypeParam>(kHouse, {{kLevel, 1.0f}, {kAttack, 0.0f}}, 36, 127, 4096);
     EXPECT_EQ(silentClick.left[first], TypeParam(0)) << "no click at Attack 0";
 }
 
 TYPED_TEST(BassDrumThroughHost, AttackChangesNothingOutsideTheHouseKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        const auto none = renderOnFreshThread<TypeParam>(hitScenario(kit, {{kAttack, 0.0f}}, 36, 127, 2048));
-        const auto full = renderOnFreshThread<TypeParam>(hitScenario(kit, {{kAttack, 1.0f}}, 36, 127, 2048));
+    for (std::int32_t kit : kEveryProgram) {
+        const auto none = renderHit<TypeParam>(kit, {{kAttack, 0.0f}}, 36, 127, 2048);
+        const auto full = renderHit<TypeParam>(kit, {{kAttack, 1.0f}}, 36, 127, 2048);
         if (kit == kHouse)
             EXPECT_NE(none.left, full.left);
         else
@@ -146,38 +131,18 @@ TYPED_TEST(BassDrumThroughHost, ElektroNeverExceedsItsFilterLimitTimesLevelAndPa
 
 TYPED_TEST(BassDrumThroughHost, LevelZeroSilencesAndPanSendsToOneSide)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        const auto muted = renderOnFreshThread<TypeParam>(hitScenario(kit, {{kLevel, 0.0f}}, 36, 127, 2048));
-        EXPECT_TRUE(muted.silent()) << "kit " << kit;
-        const auto left = renderOnFreshThread<TypeParam>(hitScenario(kit, {{kPan, 0.0f}}, 36, 127, 2048));
-        EXPECT_GT(peakOf(left.left), 0.0) << "kit " << kit;
-        EXPECT_TRUE(channelSilent(left.right)) << "kit " << kit;
-        const auto right = renderOnFreshThread<TypeParam>(hitScenario(kit, {{kPan, 1.0f}}, 36, 127, 2048));
-        EXPECT_TRUE(channelSilent(right.left)) << "kit " << kit;
-        EXPECT_GT(peakOf(right.right), 0.0) << "kit " << kit;
-    }
+    for (std::int32_t kit : kEveryProgram)
+        expectLevelZeroSilencesAndPanSendsToOneSide<TypeParam>(kit, kLevel, kPan, 36, 2048,
+                                                               "kit " + std::to_string(kit));
 }
 
 TYPED_TEST(BassDrumThroughHost, AllSoundOffLeavesExactZerosInEveryKit)
 {
     // Controller 123 while the drum sounds: every later frame is exactly 0, the Elektro filter that
     // runs on every frame included.
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        Scenario scenario;
-        scenario.setProgram(kit)
-            .block(512)
-            .noteOn(0, 36, 127)
-            .block(512)
-            .controller(0, 123, 0)
-            .blocks(8, 512);
-        const auto out = renderOnFreshThread<TypeParam>(scenario);
-        const std::size_t cut = out.blockStarts[2];
-        EXPECT_GT(peakOf(out.left), 0.0) << "kit " << kit;
-        for (std::size_t i = cut; i < out.frames(); ++i) {
-            ASSERT_EQ(out.left[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-            ASSERT_EQ(out.right[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-        }
-    }
+    for (std::int32_t kit : kEveryProgram)
+        ASSERT_NO_FATAL_FAILURE(
+            expectAllSoundOffLeavesExactZeros<TypeParam>(kit, {36}, 8, "kit " + std::to_string(kit)));
 }
 
 } // namespace

@@ -41,12 +41,11 @@ TYPED_TEST(ClapThroughHost, BurstsFinalDecayAndTailFollowEachOther)
         {1, 127, kClapDecay2, 1519.0}, {1, 127, kClapDecay3, 4874.0}, {1, 1, kClapDecay3, 4874.0},
         {2, 127, kClapDecay2, 1519.0}, {2, 127, kClapDecay3, 4874.0}, {2, 1, kClapDecay3, 4874.0}};
     for (const Case& c : cases) {
-        const auto reference = renderFresh<T>(hitScenario(c.program, {}, kClapNote, c.velocity, kClapFrames));
-        const auto changed =
-            renderFresh<T>(hitScenario(c.program, {{c.changed, 0.2f}}, kClapNote, c.velocity, kClapFrames));
+        const auto reference = renderHit<T>(c.program, {}, kClapNote, c.velocity, kClapFrames);
+        const auto changed = renderHit<T>(c.program, {{c.changed, 0.2f}}, kClapNote, c.velocity, kClapFrames);
         const SoundExtent extent = soundExtent(reference);
         ASSERT_TRUE(extent.sounded());
-        const std::size_t apart = firstDifference(reference, changed);
+        const std::ptrdiff_t apart = firstDifference(reference, changed);
         EXPECT_NEAR(static_cast<double>(apart - extent.first), c.expectedFrames, 4.0)
             << programName(c.program) << " velocity " << c.velocity << " index " << c.changed;
     }
@@ -58,7 +57,7 @@ TYPED_TEST(ClapThroughHost, ClapEndsInExactZerosAfterItsTail)
 {
     const double frames[] = {13854.0, 13974.0, 13974.0};
     for (std::int32_t program = 0; program < 3; ++program) {
-        const auto output = renderFresh<TypeParam>(hitScenario(program, {}, kClapNote, 127, 2 * kClapFrames));
+        const auto output = renderHit<TypeParam>(program, {}, kClapNote, 127, 2 * kClapFrames);
         const SoundExtent extent = soundExtent(output);
         ASSERT_TRUE(extent.sounded()) << programName(program);
         // The filters ring on after the tail output reaches 0 until their feedback is flushed.
@@ -77,7 +76,7 @@ TYPED_TEST(ClapThroughHost, TailFollowsVelocityAndBodyItsSquare)
     for (std::int32_t program : {1, 2}) {
         std::vector<Rendering<T>> hits;
         for (std::int32_t velocity : {40, 80, 127})
-            hits.push_back(renderFresh<T>(hitScenario(program, {}, kClapNote, velocity, kClapFrames)));
+            hits.push_back(renderHit<T>(program, {}, kClapNote, velocity, kClapFrames));
         const double v1 = 40.0 / 127.0, v2 = 80.0 / 127.0, v3 = 1.0;
         const double peak = peakOf(hits[2]);
         ASSERT_GT(peak, 0.01) << programName(program);
@@ -99,17 +98,9 @@ TYPED_TEST(ClapThroughHost, TailFollowsVelocityAndBodyItsSquare)
 
 TYPED_TEST(ClapThroughHost, PanSplitsTheSoundBetweenTheSides)
 {
-    using T = TypeParam;
-    for (std::int32_t program = 0; program < 3; ++program) {
-        const auto left = renderFresh<T>(hitScenario(program, {{kClapPan, 0.0f}}, kClapNote, 127, 4096));
-        const auto right = renderFresh<T>(hitScenario(program, {{kClapPan, 1.0f}}, kClapNote, 127, 4096));
-        const auto centre = renderFresh<T>(hitScenario(program, {}, kClapNote, 127, 4096));
-        ASSERT_GT(peakOf(centre), 0.0) << programName(program);
-        EXPECT_EQ(left.right, std::vector<T>(left.frames(), T(0))) << programName(program);
-        EXPECT_EQ(right.left, std::vector<T>(right.frames(), T(0))) << programName(program);
-        EXPECT_EQ(centre.left, centre.right) << programName(program);
-        EXPECT_EQ(left.left, right.right) << programName(program);
-    }
+    for (std::int32_t program = 0; program < 3; ++program)
+        ASSERT_NO_FATAL_FAILURE(
+            expectPanSplitsTheSound<TypeParam>(program, kClapPan, kClapNote, 4096, programName(program)));
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 // What the hats, crash and ride share on their way into the mix, played through the module in each kit
 // and both precisions: the squared velocity, level and pan, which parameters act on a sounding cymbal,
 // and the House kit's high-passed cymbal bus.
-#include "tests/host/CymbalTestSupport.h"
+#include "tests/host/HitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 
-namespace korval::testing::cymbaltest {
+namespace korval::testing {
 namespace {
 
 // Parameter indices of one instrument.
@@ -36,10 +36,8 @@ TYPED_TEST(CymbalMixThroughHost, VelocityScalesEveryCymbalByItsSquareInEveryKit)
     constexpr double kScale = (64.0 / 127.0) * (64.0 / 127.0);
     for (std::int32_t program : kEveryProgram) {
         for (const Instrument& instrument : kInstruments) {
-            const auto soft =
-                renderOnFreshThread<TypeParam>(hitScenario(program, {}, instrument.note, 64, 6000));
-            const auto loud =
-                renderOnFreshThread<TypeParam>(hitScenario(program, {}, instrument.note, 127, 6000));
+            const auto soft = renderHit<TypeParam>(program, {}, instrument.note, 64, 6000);
+            const auto loud = renderHit<TypeParam>(program, {}, instrument.note, 127, 6000);
             ASSERT_GT(peakOf(loud.left), 0.0);
             EXPECT_LT(relativeDeviation(soft.left, loud.left, kScale), 1e-5)
                 << "program " << program << " note " << instrument.note;
@@ -49,21 +47,11 @@ TYPED_TEST(CymbalMixThroughHost, VelocityScalesEveryCymbalByItsSquareInEveryKit)
 
 TYPED_TEST(CymbalMixThroughHost, LevelZeroSilencesAndPanSendsToOneSide)
 {
-    for (std::int32_t program : kEveryProgram) {
-        for (const Instrument& instrument : kInstruments) {
-            const auto muted = renderOnFreshThread<TypeParam>(
-                hitScenario(program, {{instrument.level, 0.0f}}, instrument.note, 127, 3000));
-            EXPECT_TRUE(muted.silent()) << "program " << program << " note " << instrument.note;
-            const auto left = renderOnFreshThread<TypeParam>(
-                hitScenario(program, {{instrument.pan, 0.0f}}, instrument.note, 127, 3000));
-            EXPECT_GT(peakOf(left.left), 0.0) << "program " << program << " note " << instrument.note;
-            EXPECT_TRUE(channelSilent(left.right)) << "program " << program << " note " << instrument.note;
-            const auto right = renderOnFreshThread<TypeParam>(
-                hitScenario(program, {{instrument.pan, 1.0f}}, instrument.note, 127, 3000));
-            EXPECT_TRUE(channelSilent(right.left)) << "program " << program << " note " << instrument.note;
-            EXPECT_GT(peakOf(right.right), 0.0) << "program " << program << " note " << instrument.note;
-        }
-    }
+    for (std::int32_t program : kEveryProgram)
+        for (const Instrument& instrument : kInstruments)
+            expectLevelZeroSilencesAndPanSendsToOneSide<TypeParam>(
+                program, instrument.level, instrument.pan, instrument.note, 3000,
+                "program " + std::to_string(program) + " note " + std::to_string(instrument.note));
 }
 
 TYPED_TEST(CymbalMixThroughHost, DecayIsReadAtTheStrikeWhileTuneActsOnTheSoundingCymbalAtOnce)
@@ -102,8 +90,7 @@ TYPED_TEST(CymbalMixThroughHost, OnlyTheHouseKitRingsTheCymbalsOutThroughTheBusH
     constexpr double kPole = 0.958158;
     for (std::int32_t program : kEveryProgram) {
         for (const Instrument& instrument : kInstruments) {
-            const auto out =
-                renderOnFreshThread<TypeParam>(hitScenario(program, {}, instrument.note, 127, 40000));
+            const auto out = renderHit<TypeParam>(program, {}, instrument.note, 127, 40000);
             const SoundExtent extent = soundExtent(out);
             ASSERT_TRUE(extent.sounded());
             ASSERT_LT(extent.last, 39000) << "program " << program << " note " << instrument.note;
@@ -122,4 +109,4 @@ TYPED_TEST(CymbalMixThroughHost, OnlyTheHouseKitRingsTheCymbalsOutThroughTheBusH
 }
 
 } // namespace
-} // namespace korval::testing::cymbaltest
+} // namespace korval::testing

@@ -43,7 +43,7 @@ Scenario densePattern(std::int32_t program)
 TYPED_TEST(DensePattern, EveryNoteWithEveryParameterExtremeStaysFiniteAndBounded)
 {
     for (std::int32_t program = 0; program < 3; ++program) {
-        const auto output = renderFresh<TypeParam>(densePattern(program));
+        const auto output = renderOnFreshThread<TypeParam>(densePattern(program));
         ASSERT_FALSE(output.silent()) << programName(program);
         for (std::size_t i = 0; i < output.frames(); ++i) {
             const double left = static_cast<double>(output.left[i]);

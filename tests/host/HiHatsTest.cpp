@@ -1,11 +1,11 @@
 // The hi-hats (notes 42, 44, 46) played through the module in each kit and both precisions.
-#include "tests/host/CymbalTestSupport.h"
+#include "tests/host/HitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-namespace korval::testing::cymbaltest {
+namespace korval::testing {
 namespace {
 
 constexpr std::int32_t kClosedDecay = 37;
@@ -21,23 +21,13 @@ TYPED_TEST(HiHatsThroughHost, ElektroAndClassicHatsLastAsTheirDecayTimesSay)
     // Envelope times 0.15 c + 0.1 (closed) and 0.25 (o + 1) (open) through the decay-rate curve: at
     // 44.1 kHz 2044 and 17820 frames at the default 0.5, 1022 and 4346 frames at Decay 0, and 4346
     // frames for a closed hat at Decay 1.
-    struct Case {
-        std::int32_t note;
-        std::int32_t decayIndex;
-        float decay;
-        double frames;
-    };
-    for (std::int32_t program : {kElektro, kClassic}) {
+    using Case = DecayLengthCase;
+    for (std::int32_t program : {kElektro, kClassic})
         for (const Case& c :
              {Case{kClosedHat, kClosedDecay, 0.5f, 2043.8}, Case{kClosedHat, kClosedDecay, 0.0f, 1022.4},
               Case{kClosedHat, kClosedDecay, 1.0f, 4346.4}, Case{kOpenHat, kOpenDecay, 0.5f, 17819.5},
-              Case{kOpenHat, kOpenDecay, 0.0f, 4346.4}}) {
-            const auto out = renderOnFreshThread<TypeParam>(
-                hitScenario(program, {{c.decayIndex, c.decay}}, c.note, 127, 20000));
-            EXPECT_NEAR(static_cast<double>(framesOf(soundExtent(out))), c.frames, 2.0 + 0.001 * c.frames)
-                << "program " << program << " note " << c.note << " decay " << c.decay;
-        }
-    }
+              Case{kOpenHat, kOpenDecay, 0.0f, 4346.4}})
+            expectDecayLength<TypeParam>(program, c, 20000);
 }
 
 TYPED_TEST(HiHatsThroughHost, AClosedHatCutsARingingOpenHatInEveryKit)
@@ -49,10 +39,8 @@ TYPED_TEST(HiHatsThroughHost, AClosedHatCutsARingingOpenHatInEveryKit)
         Scenario both;
         both.setProgram(program).block(1000).noteOn(0, kOpenHat, 127).block(19000).noteOn(0, kClosedHat, 127);
         const SoundExtent cut = soundExtent(renderOnFreshThread<TypeParam>(both));
-        const SoundExtent closed =
-            soundExtent(renderOnFreshThread<TypeParam>(hitScenario(program, {}, kClosedHat, 127, 20000)));
-        const SoundExtent open =
-            soundExtent(renderOnFreshThread<TypeParam>(hitScenario(program, {}, kOpenHat, 127, 20000)));
+        const SoundExtent closed = soundExtent(renderHit<TypeParam>(program, {}, kClosedHat, 127, 20000));
+        const SoundExtent open = soundExtent(renderHit<TypeParam>(program, {}, kOpenHat, 127, 20000));
         ASSERT_TRUE(closed.sounded());
         EXPECT_NEAR(static_cast<double>(cut.last), static_cast<double>(1000 + closed.last), 62.0)
             << "program " << program;
@@ -62,14 +50,9 @@ TYPED_TEST(HiHatsThroughHost, AClosedHatCutsARingingOpenHatInEveryKit)
 
 TYPED_TEST(HiHatsThroughHost, BothClosedHatNotesPlayTheSameHat)
 {
-    for (std::int32_t program : kEveryProgram) {
-        const auto first = renderOnFreshThread<TypeParam>(hitScenario(program, {}, kClosedHat, 100, 4096));
-        const auto second =
-            renderOnFreshThread<TypeParam>(hitScenario(program, {}, kOtherClosedHat, 100, 4096));
-        EXPECT_TRUE(soundExtent(first).sounded()) << "program " << program;
-        EXPECT_EQ(first.left, second.left) << "program " << program;
-        EXPECT_EQ(first.right, second.right) << "program " << program;
-    }
+    for (std::int32_t program : kEveryProgram)
+        expectBothNotesPlayTheSameSound<TypeParam>(program, kClosedHat, kOtherClosedHat,
+                                                   "program " + std::to_string(program));
 }
 
 TYPED_TEST(HiHatsThroughHost, SelectingTheHouseKitSilencesARingingHatAndPlaysTheNextAsANewInstanceWould)
@@ -85,11 +68,11 @@ TYPED_TEST(HiHatsThroughHost, SelectingTheHouseKitSilencesARingingHatAndPlaysThe
     Scenario back;
     back.setProgram(kElektro).setProgram(kHouse).block(9000).noteOn(0, kOpenHat, 127);
     const auto afterKits = renderOnFreshThread<TypeParam>(back);
-    const auto fresh = renderOnFreshThread<TypeParam>(hitScenario(kHouse, {}, kOpenHat, 127, 9000));
+    const auto fresh = renderHit<TypeParam>(kHouse, {}, kOpenHat, 127, 9000);
     EXPECT_TRUE(soundExtent(fresh).sounded());
     EXPECT_EQ(afterKits.left, fresh.left);
     EXPECT_EQ(afterKits.right, fresh.right);
 }
 
 } // namespace
-} // namespace korval::testing::cymbaltest
+} // namespace korval::testing

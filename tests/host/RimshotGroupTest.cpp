@@ -27,10 +27,10 @@ TYPED_TEST(RimshotThroughHost, EachKitsInstrumentLastsAsLongAsItsGatingEnvelope)
 {
     const double milliseconds[] = {10.8, 143.5, 29.9};
     for (std::int32_t program = 0; program < 3; ++program) {
-        const auto output = renderFresh<TypeParam>(hitScenario(program, {}, kRimNote, 127, 8192));
+        const auto output = renderHit<TypeParam>(program, {}, kRimNote, 127, 8192);
         const SoundExtent extent = soundExtent(output);
         ASSERT_TRUE(extent.sounded()) << programName(program);
-        EXPECT_LT(extent.first, 64u) << programName(program) << ": the note delay is at most 1.4 ms";
+        EXPECT_LT(extent.first, 64) << programName(program) << ": the note delay is at most 1.4 ms";
         EXPECT_NEAR(extent.milliseconds(), milliseconds[program], 0.15) << programName(program);
     }
 }
@@ -42,8 +42,8 @@ TYPED_TEST(RimshotThroughHost, CowbellAndScratchFollowTheSquaredVelocity)
     using T = TypeParam;
     const double ratio = (64.0 / 127.0) * (64.0 / 127.0);
     for (std::int32_t program : {1, 2}) {
-        const auto loud = renderFresh<T>(hitScenario(program, {}, kRimNote, 127, 8192));
-        const auto soft = renderFresh<T>(hitScenario(program, {}, kRimNote, 64, 8192));
+        const auto loud = renderHit<T>(program, {}, kRimNote, 127, 8192);
+        const auto soft = renderHit<T>(program, {}, kRimNote, 64, 8192);
         const double peak = peakOf(loud);
         ASSERT_GT(peak, 0.01) << programName(program);
         EXPECT_NEAR(peakOf(soft) / peak, ratio, 1e-4) << programName(program);
@@ -60,9 +60,9 @@ TYPED_TEST(RimshotThroughHost, RimshotVelocityActsLikeTheLevel)
 {
     using T = TypeParam;
     const float fraction = 64.0f * 0.007874016f;
-    const auto lowLevel = renderFresh<T>(hitScenario(0, {{kRimLevel, fraction}}, kRimNote, 127, 1024));
-    const auto lowVelocity = renderFresh<T>(hitScenario(0, {{kRimLevel, 1.0f}}, kRimNote, 64, 1024));
-    const auto full = renderFresh<T>(hitScenario(0, {{kRimLevel, 1.0f}}, kRimNote, 127, 1024));
+    const auto lowLevel = renderHit<T>(0, {{kRimLevel, fraction}}, kRimNote, 127, 1024);
+    const auto lowVelocity = renderHit<T>(0, {{kRimLevel, 1.0f}}, kRimNote, 64, 1024);
+    const auto full = renderHit<T>(0, {{kRimLevel, 1.0f}}, kRimNote, 127, 1024);
     const double peak = peakOf(lowLevel);
     ASSERT_GT(peak, 0.01);
     // In double precision the velocity fraction is 64/127 in double, the level its single value.
@@ -82,17 +82,9 @@ TYPED_TEST(RimshotThroughHost, RimshotVelocityActsLikeTheLevel)
 // Pan 0 sends everything left, pan 1 everything right, pan 0.5 the same 0.75 to both sides.
 TYPED_TEST(RimshotThroughHost, PanSplitsTheSoundBetweenTheSides)
 {
-    using T = TypeParam;
-    for (std::int32_t program = 0; program < 3; ++program) {
-        const auto left = renderFresh<T>(hitScenario(program, {{kRimPan, 0.0f}}, kRimNote, 127, 2048));
-        const auto right = renderFresh<T>(hitScenario(program, {{kRimPan, 1.0f}}, kRimNote, 127, 2048));
-        const auto centre = renderFresh<T>(hitScenario(program, {}, kRimNote, 127, 2048));
-        ASSERT_GT(peakOf(centre), 0.0) << programName(program);
-        EXPECT_EQ(left.right, std::vector<T>(left.frames(), T(0))) << programName(program);
-        EXPECT_EQ(right.left, std::vector<T>(right.frames(), T(0))) << programName(program);
-        EXPECT_EQ(centre.left, centre.right) << programName(program);
-        EXPECT_EQ(left.left, right.right) << programName(program);
-    }
+    for (std::int32_t program = 0; program < 3; ++program)
+        ASSERT_NO_FATAL_FAILURE(
+            expectPanSplitsTheSound<TypeParam>(program, kRimPan, kRimNote, 2048, programName(program)));
 }
 
 // The cowbell's squares run freely between hits and are never restarted, so two hits at different
@@ -104,7 +96,7 @@ TYPED_TEST(RimshotThroughHost, CowbellHitsStartWhereverTheSquaresHaveRun)
     scenario.setProgram(1);
     scenario.block(8192).noteOn(0, kRimNote, 127);
     scenario.block(8192 + 37).noteOn(0, kRimNote, 127);
-    const auto output = renderFresh<T>(scenario);
+    const auto output = renderOnFreshThread<T>(scenario);
     std::vector<double> first, second;
     for (std::size_t i = 0; i < 6000; ++i) {
         first.push_back(static_cast<double>(output.left[i]));
@@ -112,12 +104,8 @@ TYPED_TEST(RimshotThroughHost, CowbellHitsStartWhereverTheSquaresHaveRun)
     }
     double difference = 0.0, peak = 0.0;
     // Align the second hit on its own first sounding frame.
-    std::size_t start = 0;
-    while (start < 64 && second[start] == 0.0)
-        ++start;
-    std::size_t firstStart = 0;
-    while (firstStart < 64 && first[firstStart] == 0.0)
-        ++firstStart;
+    const std::size_t start = firstSounding(second, 64);
+    const std::size_t firstStart = firstSounding(first, 64);
     for (std::size_t i = 0; i + 64 < first.size(); ++i) {
         difference = std::fmax(difference, std::fabs(first[firstStart + i] - second[start + i]));
         peak = std::fmax(peak, std::fabs(first[firstStart + i]));

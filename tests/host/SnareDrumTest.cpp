@@ -1,14 +1,10 @@
 // The snare drum (notes 38, 40) played through the module in each kit and both precisions.
-#include "tests/host/DrumTestSupport.h"
+#include "tests/host/HitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace korval::testing {
 namespace {
-
-constexpr std::int32_t kHouse = 0;
-constexpr std::int32_t kElektro = 1;
-constexpr std::int32_t kClassic = 2;
 
 constexpr std::int32_t kLevel = 7;
 constexpr std::int32_t kPan = 8;
@@ -36,8 +32,7 @@ TYPED_TEST(SnareDrumThroughHost, LastsAsLongAsEachKitsEnvelopesSay)
          {Case{kHouse, 0.5f, 0.5f, 88.78 + 194.80}, Case{kHouse, 0.5f, 0.0f, 88.78},
           Case{kElektro, 0.0f, 0.5f, 13.85 + 15.06}, Case{kElektro, 1.0f, 0.5f, 13.85 + 547.30},
           Case{kClassic, 0.0f, 0.5f, 29.02}, Case{kClassic, 1.0f, 0.5f, 300.15}}) {
-        const auto out = renderOnFreshThread<TypeParam>(
-            hitScenario(c.kit, {{kDecay, c.decay}, {kSnap, c.snap}}, 38, 127, 32768));
+        const auto out = renderHit<TypeParam>(c.kit, {{kDecay, c.decay}, {kSnap, c.snap}}, 38, 127, 32768);
         EXPECT_NEAR(soundExtent(out).milliseconds(), c.milliseconds, 0.5)
             << "kit " << c.kit << " decay " << c.decay << " snap " << c.snap;
     }
@@ -46,60 +41,36 @@ TYPED_TEST(SnareDrumThroughHost, LastsAsLongAsEachKitsEnvelopesSay)
 TYPED_TEST(SnareDrumThroughHost, OnlyTheClassicSnareFollowsVelocity)
 {
     for (std::int32_t kit : {kHouse, kElektro}) {
-        const auto soft = renderOnFreshThread<TypeParam>(hitScenario(kit, {}, 38, 1, 8192));
-        const auto loud = renderOnFreshThread<TypeParam>(hitScenario(kit, {}, 38, 127, 8192));
+        const auto soft = renderHit<TypeParam>(kit, {}, 38, 1, 8192);
+        const auto loud = renderHit<TypeParam>(kit, {}, 38, 127, 8192);
         EXPECT_TRUE(soundExtent(loud).sounded()) << "kit " << kit;
         EXPECT_EQ(soft.left, loud.left) << "kit " << kit;
         EXPECT_EQ(soft.right, loud.right) << "kit " << kit;
     }
-    const auto soft = renderOnFreshThread<TypeParam>(hitScenario(kClassic, {}, 38, 64, 8192));
-    const auto loud = renderOnFreshThread<TypeParam>(hitScenario(kClassic, {}, 38, 127, 8192));
+    const auto soft = renderHit<TypeParam>(kClassic, {}, 38, 64, 8192);
+    const auto loud = renderHit<TypeParam>(kClassic, {}, 38, 127, 8192);
     ASSERT_GT(peakOf(loud.left), 0.0);
     EXPECT_LT(relativeDeviation(soft.left, loud.left, (64.0 / 127.0) * (64.0 / 127.0)), 1e-5);
 }
 
 TYPED_TEST(SnareDrumThroughHost, BothNotesPlayTheSameSnareInEveryKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        const auto first = renderOnFreshThread<TypeParam>(hitScenario(kit, {}, 38, 100, 4096));
-        const auto second = renderOnFreshThread<TypeParam>(hitScenario(kit, {}, 40, 100, 4096));
-        EXPECT_TRUE(soundExtent(first).sounded()) << "kit " << kit;
-        EXPECT_EQ(first.left, second.left) << "kit " << kit;
-        EXPECT_EQ(first.right, second.right) << "kit " << kit;
-    }
+    for (std::int32_t kit : kEveryProgram)
+        expectBothNotesPlayTheSameSound<TypeParam>(kit, 38, 40, "kit " + std::to_string(kit));
 }
 
 TYPED_TEST(SnareDrumThroughHost, LevelZeroSilencesAndPanSendsToOneSide)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        const auto muted = renderOnFreshThread<TypeParam>(hitScenario(kit, {{kLevel, 0.0f}}, 38, 127, 2048));
-        EXPECT_TRUE(muted.silent()) << "kit " << kit;
-        const auto left = renderOnFreshThread<TypeParam>(hitScenario(kit, {{kPan, 0.0f}}, 38, 127, 2048));
-        EXPECT_GT(peakOf(left.left), 0.0) << "kit " << kit;
-        EXPECT_TRUE(channelSilent(left.right)) << "kit " << kit;
-        const auto right = renderOnFreshThread<TypeParam>(hitScenario(kit, {{kPan, 1.0f}}, 38, 127, 2048));
-        EXPECT_TRUE(channelSilent(right.left)) << "kit " << kit;
-        EXPECT_GT(peakOf(right.right), 0.0) << "kit " << kit;
-    }
+    for (std::int32_t kit : kEveryProgram)
+        expectLevelZeroSilencesAndPanSendsToOneSide<TypeParam>(kit, kLevel, kPan, 38, 2048,
+                                                               "kit " + std::to_string(kit));
 }
 
 TYPED_TEST(SnareDrumThroughHost, AllSoundOffLeavesExactZerosInEveryKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        Scenario scenario;
-        scenario.setProgram(kit)
-            .block(512)
-            .noteOn(0, 38, 127)
-            .block(512)
-            .controller(0, 123, 0)
-            .blocks(4, 512);
-        const auto out = renderOnFreshThread<TypeParam>(scenario);
-        EXPECT_GT(peakOf(out.left), 0.0) << "kit " << kit;
-        for (std::size_t i = out.blockStarts[2]; i < out.frames(); ++i) {
-            ASSERT_EQ(out.left[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-            ASSERT_EQ(out.right[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-        }
-    }
+    for (std::int32_t kit : kEveryProgram)
+        ASSERT_NO_FATAL_FAILURE(
+            expectAllSoundOffLeavesExactZeros<TypeParam>(kit, {38}, 4, "kit " + std::to_string(kit)));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The low, mid and high toms (notes 41/43, 45/47, 48/50) played through the module in each kit and
 // both precisions.
-#include "tests/host/DrumTestSupport.h"
+#include "tests/host/HitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,6 @@
 
 namespace korval::testing {
 namespace {
-
-constexpr std::int32_t kHouse = 0;
-constexpr std::int32_t kElektro = 1;
-constexpr std::int32_t kClassic = 2;
 
 struct Tom {
     const char* name;
@@ -43,8 +39,7 @@ TYPED_TEST(TomsThroughHost, HouseDecayStageFollowsDecayAfterTheGlide)
     };
     for (const Tom& tom : kToms) {
         for (const Case& c : {Case{0.0f, 23.19}, Case{0.5f, 98.56}, Case{1.0f, 547.32}}) {
-            const auto out = renderOnFreshThread<TypeParam>(
-                hitScenario(kHouse, {{tom.decay, c.decay}}, tom.note, 127, 32768));
+            const auto out = renderHit<TypeParam>(kHouse, {{tom.decay, c.decay}}, tom.note, 127, 32768);
             EXPECT_NEAR(soundExtent(out).milliseconds(), 36.55 + c.stage, 0.5)
                 << tom.name << " decay " << c.decay;
         }
@@ -56,10 +51,8 @@ TYPED_TEST(TomsThroughHost, ClassicDecaySetsLengthAndAShorterTomPlaysLouder)
     // 23.2 ms at gain 0.375 for Decay 0, 547.3 ms at gain 0.25 for Decay 1. The first frames, before
     // either envelope has fallen much, compare the two gains.
     for (const Tom& tom : kToms) {
-        const auto shortTom =
-            renderOnFreshThread<TypeParam>(hitScenario(kClassic, {{tom.decay, 0.0f}}, tom.note, 127, 32768));
-        const auto longTom =
-            renderOnFreshThread<TypeParam>(hitScenario(kClassic, {{tom.decay, 1.0f}}, tom.note, 127, 32768));
+        const auto shortTom = renderHit<TypeParam>(kClassic, {{tom.decay, 0.0f}}, tom.note, 127, 32768);
+        const auto longTom = renderHit<TypeParam>(kClassic, {{tom.decay, 1.0f}}, tom.note, 127, 32768);
         EXPECT_NEAR(soundExtent(shortTom).milliseconds(), 23.19, 0.5) << tom.name;
         EXPECT_NEAR(soundExtent(longTom).milliseconds(), 547.32, 0.5) << tom.name;
         const SoundExtent start = soundExtent(longTom);
@@ -76,10 +69,8 @@ TYPED_TEST(TomsThroughHost, ElektroTomsRingAtTheirPitchAndIgnoreDecay)
     // The filter's angle comes from a table of sampleRate / 4096 steps, so the ring sits within one
     // step (10.8 Hz) below the tom's frequency.
     for (const Tom& tom : kToms) {
-        const auto out =
-            renderOnFreshThread<TypeParam>(hitScenario(kElektro, {{tom.decay, 0.0f}}, tom.note, 127, 16384));
-        const auto other =
-            renderOnFreshThread<TypeParam>(hitScenario(kElektro, {{tom.decay, 1.0f}}, tom.note, 127, 16384));
+        const auto out = renderHit<TypeParam>(kElektro, {{tom.decay, 0.0f}}, tom.note, 127, 16384);
+        const auto other = renderHit<TypeParam>(kElektro, {{tom.decay, 1.0f}}, tom.note, 127, 16384);
         EXPECT_EQ(out.left, other.left) << tom.name;
 
         // Count upward zero crossings over 200 ms of ringing, from 20 ms after the hit.
@@ -109,8 +100,8 @@ TYPED_TEST(TomsThroughHost, ElektroTomsRingAtTheirPitchAndIgnoreDecay)
 TYPED_TEST(TomsThroughHost, HouseTomsIgnoreVelocityAndOtherKitsFollowIt)
 {
     for (const Tom& tom : kToms) {
-        const auto soft = renderOnFreshThread<TypeParam>(hitScenario(kHouse, {}, tom.note, 1, 8192));
-        const auto loud = renderOnFreshThread<TypeParam>(hitScenario(kHouse, {}, tom.note, 127, 8192));
+        const auto soft = renderHit<TypeParam>(kHouse, {}, tom.note, 1, 8192);
+        const auto loud = renderHit<TypeParam>(kHouse, {}, tom.note, 127, 8192);
         EXPECT_TRUE(soundExtent(loud).sounded()) << tom.name;
         EXPECT_EQ(soft.left, loud.left) << tom.name;
 
@@ -120,8 +111,8 @@ TYPED_TEST(TomsThroughHost, HouseTomsIgnoreVelocityAndOtherKitsFollowIt)
             double ratio;
         };
         for (const Case& c : {Case{kElektro, 0.5}, Case{kClassic, 0.25}}) {
-            const auto half = renderOnFreshThread<TypeParam>(hitScenario(c.kit, {}, tom.note, 50, 8192));
-            const auto full = renderOnFreshThread<TypeParam>(hitScenario(c.kit, {}, tom.note, 100, 8192));
+            const auto half = renderHit<TypeParam>(c.kit, {}, tom.note, 50, 8192);
+            const auto full = renderHit<TypeParam>(c.kit, {}, tom.note, 100, 8192);
             ASSERT_GT(peakOf(full.left), 0.0) << tom.name << " kit " << c.kit;
             EXPECT_LT(relativeDeviation(half.left, full.left, c.ratio), 1e-5) << tom.name << " kit " << c.kit;
         }
@@ -132,7 +123,7 @@ TYPED_TEST(TomsThroughHost, EachTomReadsTheVelocityOfItsOwnNotes)
 {
     // The low tom alone on the left, then a soft mid tom on the right while the low tom sounds: the
     // left output is unchanged in every kit.
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
+    for (std::int32_t kit : kEveryProgram) {
         auto scenario = [&](bool withMid) {
             Scenario s;
             s.setProgram(kit).setParameter(kToms[0].pan, 0.0f).setParameter(kToms[1].pan, 1.0f);
@@ -155,50 +146,26 @@ TYPED_TEST(TomsThroughHost, EachTomReadsTheVelocityOfItsOwnNotes)
 
 TYPED_TEST(TomsThroughHost, BothNotesOfEachTomPlayTheSameTomInEveryKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        for (const Tom& tom : kToms) {
-            const auto first = renderOnFreshThread<TypeParam>(hitScenario(kit, {}, tom.note, 100, 4096));
-            const auto second =
-                renderOnFreshThread<TypeParam>(hitScenario(kit, {}, tom.otherNote, 100, 4096));
-            EXPECT_TRUE(soundExtent(first).sounded()) << tom.name << " kit " << kit;
-            EXPECT_EQ(first.left, second.left) << tom.name << " kit " << kit;
-            EXPECT_EQ(first.right, second.right) << tom.name << " kit " << kit;
-        }
-    }
+    for (std::int32_t kit : kEveryProgram)
+        for (const Tom& tom : kToms)
+            expectBothNotesPlayTheSameSound<TypeParam>(kit, tom.note, tom.otherNote,
+                                                       std::string(tom.name) + " kit " + std::to_string(kit));
 }
 
 TYPED_TEST(TomsThroughHost, LevelZeroSilencesAndPanSendsToOneSide)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        for (const Tom& tom : kToms) {
-            const auto muted =
-                renderOnFreshThread<TypeParam>(hitScenario(kit, {{tom.level, 0.0f}}, tom.note, 127, 2048));
-            EXPECT_TRUE(muted.silent()) << tom.name << " kit " << kit;
-            const auto left =
-                renderOnFreshThread<TypeParam>(hitScenario(kit, {{tom.pan, 0.0f}}, tom.note, 127, 2048));
-            EXPECT_GT(peakOf(left.left), 0.0) << tom.name << " kit " << kit;
-            EXPECT_TRUE(channelSilent(left.right)) << tom.name << " kit " << kit;
-            const auto right =
-                renderOnFreshThread<TypeParam>(hitScenario(kit, {{tom.pan, 1.0f}}, tom.note, 127, 2048));
-            EXPECT_TRUE(channelSilent(right.left)) << tom.name << " kit " << kit;
-            EXPECT_GT(peakOf(right.right), 0.0) << tom.name << " kit " << kit;
-        }
-    }
+    for (std::int32_t kit : kEveryProgram)
+        for (const Tom& tom : kToms)
+            expectLevelZeroSilencesAndPanSendsToOneSide<TypeParam>(kit, tom.level, tom.pan, tom.note, 2048,
+                                                                   std::string(tom.name) + " kit " +
+                                                                       std::to_string(kit));
 }
 
 TYPED_TEST(TomsThroughHost, AllSoundOffLeavesExactZerosInEveryKit)
 {
-    for (std::int32_t kit : {kHouse, kElektro, kClassic}) {
-        Scenario scenario;
-        scenario.setProgram(kit).block(512).noteOn(0, 41, 127).noteOn(0, 45, 127).noteOn(0, 48, 127);
-        scenario.block(512).controller(0, 123, 0).blocks(4, 512);
-        const auto out = renderOnFreshThread<TypeParam>(scenario);
-        EXPECT_GT(peakOf(out.left), 0.0) << "kit " << kit;
-        for (std::size_t i = out.blockStarts[2]; i < out.frames(); ++i) {
-            ASSERT_EQ(out.left[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-            ASSERT_EQ(out.right[i], TypeParam(0)) << "kit " << kit << " frame " << i;
-        }
-    }
+    for (std::int32_t kit : kEveryProgram)
+        ASSERT_NO_FATAL_FAILURE(
+            expectAllSoundOffLeavesExactZeros<TypeParam>(kit, {41, 45, 48}, 4, "kit " + std::to_string(kit)));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Bass drum group: the House voice alternation and the derived values of each precision.
-#include "tests/voices/DrumEngineSupport.h"
+#include "tests/voices/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@ namespace {
 
 template <typename T> class BassDrumVoices : public DrumEngine {
 };
-using Precisions = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(BassDrumVoices, Precisions);
 
 TYPED_TEST(BassDrumVoices, HouseHitsPlayVoicesOneZeroOneAndACutVoiceFadesWithinTenMilliseconds)

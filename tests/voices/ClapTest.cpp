@@ -1,6 +1,6 @@
 #include "voices/Clap.h"
 
-#include "GroupStateSupport.h"
+#include "tests/voices/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +35,7 @@ protected:
 
     void setParameter(Clap& target, std::int32_t index, float u)
     {
-        shared.parameterValues[static_cast<std::size_t>(index)] = u;
-        target.setParameter(shared, index, u);
+        testing::setGroupParameter(target, shared, index, u);
     }
 
     template <KitModel Kit> void trigger(Clap& target, std::int32_t velocity)

@@ -2,7 +2,7 @@
 // restarts, the ride's sweep band and the derived parameter values, in both precisions.
 #include "dsp/BandPassFilter.h"
 #include "dsp/DecayRateCurve.h"
-#include "tests/voices/CymbalEngineSupport.h"
+#include "tests/voices/EngineTestSupport.h"
 #include "voices/BlockSteps.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,6 @@ namespace {
 
 template <typename T> class CymbalsInEngine : public ::testing::Test {
 };
-using Precisions = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(CymbalsInEngine, Precisions);
 
 // The recording lookupAllButMissing pretends the module does not carry.
@@ -122,15 +121,11 @@ TYPED_TEST(CymbalsInEngine, AMissingRecordingLeavesTheEngineSilent)
         engine.setSampleRate(44100.0f);
         std::vector<T> left(256, T(1));
         std::vector<T> right(256, T(1));
-        auto events = [&](std::int32_t frame) {
+        processBlock(engine, KitModel::House, left.data(), right.data(), 256, [&](std::int32_t frame) {
             if (frame == 0)
                 for (std::int32_t note : {kClosedHatNote, kOpenHatNote, kCrashNote, kRideNote})
                     engine.triggerNote(KitModel::House, note, 127);
-        };
-        if constexpr (std::is_same_v<T, float>)
-            engine.process(KitModel::House, left.data(), right.data(), 256, events);
-        else
-            engine.processDouble(KitModel::House, left.data(), right.data(), 256, events);
+        });
         EXPECT_EQ(left, std::vector<T>(256, T(0))) << missing;
         EXPECT_EQ(right, std::vector<T>(256, T(0))) << missing;
     }

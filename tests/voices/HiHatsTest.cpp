@@ -1,6 +1,6 @@
 // The hi-hats inside the voice engine: the House player's fades, the choke between closed and open
 // hats in every kit, and the derived parameter values, in both precisions.
-#include "tests/voices/CymbalEngineSupport.h"
+#include "tests/voices/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@ namespace {
 
 template <typename T> class HiHatsInEngine : public ::testing::Test {
 };
-using Precisions = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(HiHatsInEngine, Precisions);
 
 TYPED_TEST(HiHatsInEngine, HouseHatFadesOutAfterItsPartDividedByTheFadeFactor)

@@ -1,9 +1,8 @@
 #include "voices/RimshotGroup.h"
 
-#include "DrumEngineSupport.h"
-#include "GroupStateSupport.h"
 #include "dsp/BandPassFilter.h"
 #include "dsp/WaveTable.h"
+#include "tests/voices/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +24,7 @@ protected:
         testing::prepareSharedState(shared);
         ASSERT_TRUE(shapedSine.allocate(4096));
         shapedSine.fillShapedSine();
-        shapedSine.setSampleRate(testing::kGroupSampleRate);
+        shapedSine.setSampleRate(testing::kTestSampleRate);
         group = freshGroup();
     }
 
@@ -41,8 +40,7 @@ protected:
 
     void setParameter(RimshotGroup& target, std::int32_t index, float u)
     {
-        shared.parameterValues[static_cast<std::size_t>(index)] = u;
-        target.setParameter(shared, index, u);
+        testing::setGroupParameter(target, shared, index, u);
     }
 
     // Frames of the kit's note-37 instrument, rendered without a trigger.

@@ -1,5 +1,5 @@
 // Snare drum group: the derived values of each precision.
-#include "tests/voices/DrumEngineSupport.h"
+#include "tests/voices/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Toms group: the overtone ratio, the Decay gain and the Elektro resonators that keep ringing.
-#include "tests/voices/DrumEngineSupport.h"
+#include "tests/voices/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,6 @@ TEST_F(DrumEngine, TomDecayGainRunsFromThreeEighthsToAQuarter)
 
 template <typename T> class TomsRinging : public DrumEngine {
 };
-using Precisions = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(TomsRinging, Precisions);
 
 TYPED_TEST(TomsRinging, ElektroSecondHitAddsToTheRingingFilter)

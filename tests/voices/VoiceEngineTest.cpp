@@ -1,5 +1,7 @@
 #include "voices/VoiceEngine.h"
 
+#include "tests/voices/EngineTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,26 +11,21 @@
 namespace korval {
 namespace {
 
-constexpr KitModel kKits[] = {KitModel::House, KitModel::Elektro, KitModel::Classic};
+using testing::kEveryKit;
 
 class Engine : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(engine.initEngine());
-        engine.setSampleRate(44100.0f);
-        for (std::int32_t index = 0; index < kParameterCount; ++index)
-            engine.setParameter(index, kParameterTable[static_cast<std::size_t>(index)].defaultValue);
+        testing::setUpAsFreshInstance(engine);
     }
 
     template <typename T, typename Events>
     void render(KitModel kit, std::vector<T>& left, std::vector<T>& right, Events&& events)
     {
-        if constexpr (std::is_same_v<T, float>)
-            engine.process(kit, left.data(), right.data(), static_cast<std::int32_t>(left.size()), events);
-        else
-            engine.processDouble(kit, left.data(), right.data(), static_cast<std::int32_t>(left.size()),
-                                 events);
+        testing::processBlock(engine, kit, left.data(), right.data(), static_cast<std::int32_t>(left.size()),
+                              events);
     }
 
     VoiceEngine engine;
@@ -42,7 +39,7 @@ TYPED_TEST_SUITE(EngineFrames, Precisions);
 TYPED_TEST(EngineFrames, EveryKitServesEventsEachFrameDrawsOneNoiseValueAndIsSilentWithoutNotes)
 {
     using T = TypeParam;
-    for (KitModel kit : kKits) {
+    for (KitModel kit : kEveryKit) {
         std::vector<T> left(97, std::numeric_limits<T>::quiet_NaN());
         std::vector<T> right(97, std::numeric_limits<T>::quiet_NaN());
         std::vector<std::int32_t> served;
@@ -76,14 +73,9 @@ TYPED_TEST(EngineFrames, NoFrameCountBelowOneWritesOrServesAnything)
     std::vector<T> left(4, T(7));
     std::vector<T> right(4, T(7));
     int calls = 0;
-    for (std::int32_t frames : {0, -1, -64}) {
-        if constexpr (std::is_same_v<T, float>)
-            this->engine.process(KitModel::House, left.data(), right.data(), frames,
-                                 [&](std::int32_t) { ++calls; });
-        else
-            this->engine.processDouble(KitModel::House, left.data(), right.data(), frames,
-                                       [&](std::int32_t) { ++calls; });
-    }
+    for (std::int32_t frames : {0, -1, -64})
+        testing::processBlock(this->engine, KitModel::House, left.data(), right.data(), frames,
+                              [&](std::int32_t) { ++calls; });
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(left, std::vector<T>(4, T(7)));
     EXPECT_EQ(right, std::vector<T>(4, T(7)));
@@ -144,7 +136,7 @@ TEST(EngineNoise, DoubleHouseLoopScalesInDoubleEveryOtherLoopByTheSingleConstant
         EXPECT_EQ((VoiceEngine::whiteNoise<KitModel::House, double>(r)), exact);
         EXPECT_EQ((VoiceEngine::whiteNoise<KitModel::Elektro, double>(r)), rounded);
         EXPECT_EQ((VoiceEngine::whiteNoise<KitModel::Classic, double>(r)), rounded);
-        for (KitModel kit : kKits) {
+        for (KitModel kit : kEveryKit) {
             const float single = kit == KitModel::House ? VoiceEngine::whiteNoise<KitModel::House, float>(r)
                                  : kit == KitModel::Elektro
                                      ? VoiceEngine::whiteNoise<KitModel::Elektro, float>(r)
@@ -242,7 +234,7 @@ TEST_F(Engine, HouseBassDrumAlternatesItsTwoVoiceSlotsStartingWithTheSecond)
 
 TEST_F(Engine, SkippedNotesLeaveTheVelocityTableUnchanged)
 {
-    for (KitModel kit : kKits) {
+    for (KitModel kit : kEveryKit) {
         engine.triggerNote(kit, 34, 100);
         engine.triggerNote(kit, 52, 100);
         engine.triggerNote(kit, 38, 0);

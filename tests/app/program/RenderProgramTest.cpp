@@ -326,14 +326,15 @@ TEST_P(RenderProgramKit, StemsAddUpToTheMix)
     EXPECT_LE(worst, 1e-5);
 }
 
-// Frames where the output starts to sound after at least 100 frames of exact silence.
-std::vector<std::int64_t> soundStarts(const Audio& audio)
+// Frames where the output starts to sound after at least `silence` frames of exact zeros on both
+// channels; the start of the file counts as a long silence.
+std::vector<std::int64_t> soundStarts(const Audio& audio, std::int64_t silence)
 {
     std::vector<std::int64_t> starts;
-    std::int64_t zeros = 100;
+    std::int64_t zeros = silence;
     for (std::int64_t frame = 0; frame < audio.frames(); ++frame) {
         const bool sounding = audio.at(frame, 0) != 0.0 || audio.at(frame, 1) != 0.0;
-        if (sounding && zeros >= 100)
+        if (sounding && zeros >= silence)
             starts.push_back(frame);
         zeros = sounding ? 0 : zeros + 1;
     }
@@ -354,7 +355,7 @@ TEST_P(RenderProgramKit, SingleAndDoublePrecisionAgree)
         0);
     const Audio single = readAudio(out("single.wav"));
     const Audio twin = readAudio(out("double.wav"));
-    EXPECT_EQ(soundStarts(single), soundStarts(twin));
+    EXPECT_EQ(soundStarts(single, 100), soundStarts(twin, 100));
     EXPECT_GE(std::min(single.frames(), twin.frames()), static_cast<std::int64_t>(8.5 * 44100));
 
     // Loudness of 10 ms windows wherever the double render is above -50 dBFS; the demo keeps within
@@ -408,14 +409,8 @@ TEST_F(RenderProgram, NotesLandOnTheirFrames)
         const Audio audio = readAudio(target);
         if (isSilent(audio))
             GTEST_SKIP() << "the snare is silent: nothing to time yet";
-        std::vector<std::int64_t> onsets;
-        std::int64_t zeros = rate; // the start counts as a long silence
-        for (std::int64_t frame = 0; frame < audio.frames(); ++frame) {
-            const bool sounding = audio.at(frame, 0) != 0.0 || audio.at(frame, 1) != 0.0;
-            if (sounding && zeros >= rate / 2)
-                onsets.push_back(frame);
-            zeros = sounding ? 0 : zeros + 1;
-        }
+        // A hit starts after half a second of exact zeros at the least.
+        const std::vector<std::int64_t> onsets = soundStarts(audio, rate / 2);
         ASSERT_EQ(onsets.size(), 3u) << "at " << rate << " Hz";
         const auto maxDelay = static_cast<std::int64_t>(0.0012 * rate);
         for (std::size_t i = 0; i < 3; ++i) {

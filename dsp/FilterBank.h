@@ -64,6 +64,8 @@ public:
     void processRun(const T* x, T* y, std::int32_t count)
     {
         for (std::int32_t i = 0; i < count; ++i) {
+            // Unrolled, so every vector of state stays in a register.
+#pragma GCC unroll 4
             for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
                 const std::size_t at = static_cast<std::size_t>(i) * Lanes::kSlots + v * Lanes::kLanes;
                 const Vector in = Vector::load(x + at);
@@ -148,6 +150,8 @@ public:
     void processRun(const T* x, T* y, std::int32_t count)
     {
         for (std::int32_t i = 0; i < count; ++i) {
+            // Unrolled, so every vector of state stays in a register.
+#pragma GCC unroll 4
             for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
                 const std::size_t at = static_cast<std::size_t>(i) * Lanes::kSlots + v * Lanes::kLanes;
                 const Vector in = Vector::load(x + at);

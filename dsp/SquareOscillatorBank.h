@@ -1,7 +1,10 @@
 // Six free-running square waves at fixed, unrelated frequencies: an inharmonic source with two mixes.
 #pragma once
 
+#include "dsp/SampleVector.h"
 #include "dsp/TwinLanes.h"
+
+#include <cstddef>
 
 #include <cstdint>
 #include <type_traits>
@@ -31,26 +34,71 @@ public:
     }
 
     // count steps of precision T with the same multiplier, keeping each step's two mixes in sum[i] and
-    // pair[i]: exactly count process calls, with the per-step products formed once.
+    // pair[i]: exactly count process calls, with the per-step products formed once and the six phases
+    // advanced side by side in vector lanes.
     template <typename T> void processRun(T multiplier, T invSampleRate, T* sum, T* pair, std::int32_t count)
     {
-        SquareOscillatorBankLane<T> state = laneFor<T>(singleLane, doubleLane);
+        using Vector = SampleVector<T>;
+        constexpr std::size_t kLanes = Vector::kLanes;
+        constexpr std::size_t kVectors = (kSquareCount + kLanes - 1) / kLanes;
+        constexpr std::size_t kSlots = kVectors * kLanes;
+        SquareOscillatorBankLane<T>& state = laneFor<T>(singleLane, doubleLane);
+        if (count <= 0)
+            return;
         const T increment = multiplier * invSampleRate;
-        T advance[kSquareCount] = {};
-        for (int n = 0; n < kSquareCount; ++n)
+        T advance[kSlots] = {};
+        T phases[kSlots] = {};
+        for (int n = 0; n < kSquareCount; ++n) {
             advance[n] = frequenciesOf<T>()[n] * increment;
-        for (std::int32_t i = 0; i < count; ++i) {
-            advancePhases(state, advance);
-            sum[i] = state.sumOutput;
-            pair[i] = state.pairOutput;
+            phases[n] = state.phases[n];
         }
-        laneFor<T>(singleLane, doubleLane) = state;
+        Vector step[kVectors];
+        Vector phase[kVectors];
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            step[v] = Vector::load(advance + v * kLanes);
+            phase[v] = Vector::load(phases + v * kLanes);
+        }
+        const Vector half = Vector::all(T(0.5));
+        const Vector low = Vector::all(T(-0.5));
+        T squares[kSlots] = {};
+        for (std::int32_t i = 0; i < count; ++i) {
+#pragma GCC unroll 4
+            for (std::size_t v = 0; v < kVectors; ++v) {
+                phase[v] = Vector::wrapped(phase[v] + step[v]);
+                // High for the first half cycle; exactly half a cycle is already low.
+                Vector::below(phase[v], half, half, low).store(squares + v * kLanes);
+            }
+            pair[i] = squares[0] + squares[1];
+            T total = squares[0];
+#pragma GCC unroll 6
+            for (int n = 1; n < kSquareCount; ++n)
+                total += squares[n];
+            sum[i] = T(0.4) * total;
+        }
+        for (std::size_t v = 0; v < kVectors; ++v)
+            phase[v].store(phases + v * kLanes);
+        for (int n = 0; n < kSquareCount; ++n)
+            state.phases[n] = phases[n];
+        state.pairOutput = pair[count - 1];
+        state.sumOutput = sum[count - 1];
     }
 
-    float sumOutput() const { return singleLane.sumOutput; }
-    float pairOutput() const { return singleLane.pairOutput; }
-    double sumOutputDouble() const { return doubleLane.sumOutput; }
-    double pairOutputDouble() const { return doubleLane.pairOutput; }
+    float sumOutput() const
+    {
+        return singleLane.sumOutput;
+    }
+    float pairOutput() const
+    {
+        return singleLane.pairOutput;
+    }
+    double sumOutputDouble() const
+    {
+        return doubleLane.sumOutput;
+    }
+    double pairOutputDouble() const
+    {
+        return doubleLane.pairOutput;
+    }
 
     // Read access to one precision's state, for code templated on the sample type.
     template <typename T> const SquareOscillatorBankLane<T>& lane() const

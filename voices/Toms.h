@@ -204,17 +204,8 @@ private:
         for (std::size_t k = kTomCount; k < Filters::kSlots; ++k)
             for (std::int32_t i = 0; i < in.count; ++i)
                 pulseValues[static_cast<std::size_t>(i) * Filters::kSlots + k] = T(0);
-        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-            CountdownGate pulse = tomPulse[t];
-            for (std::int32_t i = 0; i < in.count; ++i) {
-                pulseValues[static_cast<std::size_t>(i) * Filters::kSlots + t] = pulse.value<T>();
-                if constexpr (std::is_same_v<T, float>)
-                    pulse.process();
-                else
-                    pulse.processDouble();
-            }
-            tomPulse[t] = pulse;
-        }
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+            tomPulse[t].valuesRun(pulseValues + t, Filters::kSlots, in.count);
         T filtered[kMaxRunFrames * Filters::kSlots];
         Filters filters({&tomFilter[0], &tomFilter[1], &tomFilter[2]});
         filters.processRun(pulseValues, filtered, in.count);

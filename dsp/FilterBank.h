@@ -64,21 +64,39 @@ public:
     void processRun(const T* x, T* y, std::int32_t count)
     {
         for (std::int32_t i = 0; i < count; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i) * Lanes::kSlots;
             // Unrolled, so every vector of state stays in a register.
 #pragma GCC unroll 4
-            for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
-                const std::size_t at = static_cast<std::size_t>(i) * Lanes::kSlots + v * Lanes::kLanes;
-                const Vector in = Vector::load(x + at);
-                const Vector out = gain[v] * in - gain[v] * input2[v] - feedback1[v] * output1[v] -
-                                   feedback2[v] * output2[v];
-                input2[v] = input1[v];
-                input1[v] = in;
-                output2[v] = output1[v];
-                output1[v] = Vector::flushed(out, Vector::all(kFlushThreshold<T>));
-                last[v] = out;
-                out.store(y + at);
-            }
+            for (std::size_t v = 0; v < Lanes::kVectors; ++v)
+                step(v, Vector::load(x + at + v * Lanes::kLanes)).store(y + at + v * Lanes::kLanes);
         }
+    }
+
+    // One sample x into every filter; the outputs go to y[0 .. kSlots).
+    [[gnu::always_inline]] void processSameInput(T x, T* y)
+    {
+        const Vector in = Vector::all(x);
+#pragma GCC unroll 4
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v)
+            step(v, in).store(y + v * Lanes::kLanes);
+    }
+
+    // Gives lane k the coefficients its filter holds now, after an update in the middle of a run.
+    void refreshCoefficients(std::size_t k)
+    {
+        const BandPassFilterLane<T>& state = targets[k]->template lane<T>();
+        const std::size_t v = k / Lanes::kLanes;
+        const std::size_t at = k % Lanes::kLanes;
+        T lanes[Lanes::kLanes];
+        gain[v].store(lanes);
+        lanes[at] = state.g;
+        gain[v] = Vector::load(lanes);
+        feedback1[v].store(lanes);
+        lanes[at] = state.a1;
+        feedback1[v] = Vector::load(lanes);
+        feedback2[v].store(lanes);
+        lanes[at] = state.a2;
+        feedback2[v] = Vector::load(lanes);
     }
 
     // Gives each filter its history and last output back, after a run of at least one sample.
@@ -98,6 +116,18 @@ public:
     }
 
 private:
+    [[gnu::always_inline]] Vector step(std::size_t v, Vector in)
+    {
+        const Vector out =
+            gain[v] * in - gain[v] * input2[v] - feedback1[v] * output1[v] - feedback2[v] * output2[v];
+        input2[v] = input1[v];
+        input1[v] = in;
+        output2[v] = output1[v];
+        output1[v] = Vector::flushed(out, Vector::all(kFlushThreshold<T>));
+        last[v] = out;
+        return out;
+    }
+
     std::array<BandPassFilter*, N> targets;
     Vector gain[Lanes::kVectors];
     Vector feedback1[Lanes::kVectors];

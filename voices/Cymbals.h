@@ -226,82 +226,50 @@ public:
             const T lowFrequency =
                 Kit == KitModel::Elektro ? lane.elektroLowFrequency : lane.classicLowFrequency;
             const T sweepFrequency = lane.sweepFrequency;
-            // In passes like the crash: the envelopes (and the sweep band's centre), the bands, the mix.
-            // Past the first stage the pitch output holds, and with it the sweep band's centre.
+            // The three bands take the same input, so they run side by side; the top and low bands
+            // hold their frequencies for the whole run, and past the first stage the pitch output holds,
+            // and with it the sweep band's centre: then one update each serves every frame.
             const bool sweeping = rideEnvelope.stage() == PitchDecayEnvelope::kSweep;
-            T amplitude[kMaxRunFrames];
-            T pitch[kMaxRunFrames];
-            T topLevel[kMaxRunFrames];
-            T sweepCentre[kMaxRunFrames];
-            std::int32_t frames = 0;
-            {
-                PitchDecayEnvelope envelope = rideEnvelope;
-                DecayEnvelope topEnvelope = rideTopEnvelope;
-                for (; frames < in.count; ++frames) {
-                    const T a = envelope.amplitude<T>();
-                    if (a == T(0))
-                        break;
-                    const T p = envelope.pitch<T>();
-                    amplitude[frames] = a;
-                    pitch[frames] = p;
-                    topLevel[frames] = topEnvelope.output<T>();
-                    // The centre glides from twice the sweep frequency down to it during the first stage;
-                    // the filter holds it at half the sample rate while it lies above.
-                    if (sweeping)
-                        sweepCentre[frames] = sweepFrequency * shared.expTable.lookup(p);
-                    topEnvelope.step<T>();
-                    envelope.step<T>();
-                }
-                rideEnvelope = envelope;
-                rideTopEnvelope = topEnvelope;
-            }
-            // The top and low bands hold their frequencies for the whole run: one update each serves
-            // every frame.
-            T top[kMaxRunFrames];
-            T low[kMaxRunFrames];
-            {
-                updateBandPass(rideTopFilter, lane.topFrequency, T(0.25), values, shared.trigTable);
-                updateBandPass(rideLowFilter, lowFrequency, T(0.025), values, shared.trigTable);
-                using Bands = BandPassBank<T, 2>;
-                constexpr std::size_t kSlots = Bands::kSlots;
-                T bandInputs[kMaxRunFrames * kSlots];
-                T bandOutputs[kMaxRunFrames * kSlots];
-                for (std::int32_t i = 0; i < frames; ++i) {
-                    const T sample = source<Kit>(in, i);
-                    T* slots = bandInputs + static_cast<std::size_t>(i) * kSlots;
-                    slots[0] = sample;
-                    slots[1] = sample;
-                    for (std::size_t k = 2; k < kSlots; ++k)
-                        slots[k] = T(0);
-                }
-                Bands bands({&rideTopFilter, &rideLowFilter});
-                bands.processRun(bandInputs, bandOutputs, frames);
-                for (std::int32_t i = 0; i < frames; ++i) {
-                    top[i] = bandOutputs[static_cast<std::size_t>(i) * kSlots];
-                    low[i] = bandOutputs[static_cast<std::size_t>(i) * kSlots + 1];
-                }
-                bands.store();
-            }
-            T sweep[kMaxRunFrames];
-            {
-                BandPassFilter sweepBand = rideSweepFilter;
-                if (sweeping) {
-                    for (std::int32_t i = 0; i < frames; ++i)
-                        sweep[i] = bandPass(sweepBand, source<Kit>(in, i), sweepCentre[i], T(0.02), values,
-                                            shared.trigTable);
-                } else {
-                    updateBandPass(sweepBand, sweepFrequency * shared.expTable.lookup(pitch[0]), T(0.02),
-                                   values, shared.trigTable);
-                    for (std::int32_t i = 0; i < frames; ++i)
-                        sweep[i] = sweepBand.processUpdated(source<Kit>(in, i));
-                }
-                rideSweepFilter = sweepBand;
-            }
+            updateBandPass(rideTopFilter, lane.topFrequency, T(0.25), values, shared.trigTable);
+            updateBandPass(rideLowFilter, lowFrequency, T(0.025), values, shared.trigTable);
+            if (!sweeping)
+                updateBandPass(rideSweepFilter,
+                               sweepFrequency * shared.expTable.lookup(rideEnvelope.pitch<T>()), T(0.02),
+                               values, shared.trigTable);
+            using Bands = BandPassBank<T, 3>;
+            Bands bands({&rideTopFilter, &rideSweepFilter, &rideLowFilter});
+            PitchDecayEnvelope envelope = rideEnvelope;
+            DecayEnvelope topEnvelope = rideTopEnvelope;
             T out[kMaxRunFrames];
-            for (std::int32_t i = 0; i < frames; ++i)
-                out[i] =
-                    (top[i] * topLevel[i] + sweep[i] * pitch[i] * T(0.5) + low[i] * amplitude[i] * T(0.1)) *
-                    levelGain * velocity;
+            T bandOutputs[Bands::kSlots];
+            std::int32_t frames = 0;
+            for (; frames < in.count; ++frames) {
+                const T a = envelope.amplitude<T>();
+                if (a == T(0))
+                    break;
+                const T p = envelope.pitch<T>();
+                const T e = topEnvelope.output<T>();
+                if (sweeping) {
+                    // The centre glides from twice the sweep frequency down to it during the first
+                    // stage; the filter holds it at half the sample rate while it lies above. With its
+                    // fixed resonance the band's coefficients change exactly when its table entry does.
+                    const std::int32_t entry = rideSweepFilter.lane<T>().coefficientIndex;
+                    updateBandPass(rideSweepFilter, sweepFrequency * shared.expTable.lookup(p), T(0.02),
+                                   values, shared.trigTable);
+                    if (rideSweepFilter.lane<T>().coefficientIndex != entry)
+                        bands.refreshCoefficients(1);
+                }
+                bands.processSameInput(source<Kit>(in, frames), bandOutputs);
+                const T top = bandOutputs[0];
+                const T sweep = bandOutputs[1];
+                const T low = bandOutputs[2];
+                out[frames] = (top * e + sweep * p * T(0.5) + low * a * T(0.1)) * levelGain * velocity;
+                topEnvelope.step<T>();
+                envelope.step<T>();
+            }
+            bands.store();
+            rideEnvelope = envelope;
+            rideTopEnvelope = topEnvelope;
             addPannedRun(out, gainLeft, gainRight, left, right, frames);
         }
     }

@@ -83,6 +83,40 @@ TYPED_TEST(FilterBankTyped, BandPassesSideBySideMatchTheFiltersAlone)
     }
 }
 
+// One input into every lane, and one lane's filter updated for a sweeping centre between samples.
+TYPED_TEST(FilterBankTyped, SweptLaneFollowsItsUpdatesBetweenSamples)
+{
+    using T = TypeParam;
+    constexpr std::int32_t kFrames = 4000;
+    const T rate = inverseRate<T>(44100.0);
+    const T half = halfRate<T>(44100.0);
+    std::array<BandPassFilter, 3> alone{};
+    alone[0].update(T(12000), T(0.25), rate, half, builtTrigTable());
+    alone[1].update(T(20000), T(0.02), rate, half, builtTrigTable());
+    alone[2].update(T(5000), T(0.025), rate, half, builtTrigTable());
+    std::array<BandPassFilter, 3> together = alone;
+    const std::vector<T> signal = testSignal<T>(99, kFrames);
+    using Bank = BandPassBank<T, 3>;
+    Bank bank({&together[0], &together[1], &together[2]});
+    T outputs[Bank::kSlots];
+    for (std::int32_t i = 0; i < kFrames; ++i) {
+        const T centre = T(20000) - T(2.5) * static_cast<T>(i);
+        const std::int32_t entry = together[1].template lane<T>().coefficientIndex;
+        together[1].update(centre, T(0.02), rate, half, builtTrigTable());
+        if (together[1].template lane<T>().coefficientIndex != entry)
+            bank.refreshCoefficients(1);
+        bank.processSameInput(signal[static_cast<std::size_t>(i)], outputs);
+        alone[1].update(centre, T(0.02), rate, half, builtTrigTable());
+        for (std::size_t k = 0; k < 3; ++k) {
+            const T expected = alone[k].template processUpdated<T>(signal[static_cast<std::size_t>(i)]);
+            ASSERT_TRUE(sameBits(outputs[k], expected)) << "filter " << k << " frame " << i;
+        }
+    }
+    bank.store();
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_TRUE(sameBits(alone[k].template lane<T>().y1, together[k].template lane<T>().y1)) << k;
+}
+
 TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)
 {
     using T = TypeParam;

@@ -140,6 +140,7 @@ public:
             T out[kMaxRunFrames];
             for (std::int32_t i = 0; i < in.count; ++i) {
                 const T tailSample = tailBand.processUpdated(v * tailLevel * bodyRight[i]);
+                // Channel A at rest gives a zero where the full path adds its output.
                 out[i] = (reverbGain * tailSample + T(0)) * levelGain;
             }
             clapTailFilter = tailBand;

@@ -43,16 +43,33 @@ inline std::unique_ptr<VoiceEngine> freshEngine(benchmark::State& state)
     return engine;
 }
 
-// Renders blocks of kBlockFrames of Kit in precision T for as long as the case runs; strike(frame) is
-// called at the start of every frame with the frame's number counted from the first block, to trigger
-// that frame's notes. Reports the frames as items and the elapsed time per frame.
+// The first frame after `frame` of a pattern that strikes at count frames spaced `spacing` apart from
+// the start of every period of `period` frames.
+inline std::int64_t nextStrike(std::int64_t frame, std::int64_t spacing, std::int64_t count,
+                               std::int64_t period)
+{
+    const std::int64_t position = frame % period;
+    const std::int64_t slot = position / spacing + 1;
+    return frame - position + (slot < count ? slot * spacing : period);
+}
+
+// Renders blocks of kBlockFrames of Kit in precision T for as long as the case runs. strike(frame),
+// with the frame's number counted from the first block, triggers that frame's notes and returns the
+// next frame at which it strikes again; it is called at frame 0 and at each frame it names, as a host's
+// events would be. Reports the frames as items and the elapsed time per frame.
 template <KitModel Kit, typename T, typename Strike>
 void renderPattern(benchmark::State& state, VoiceEngine& engine, Strike&& strike)
 {
     std::vector<T> left(kBlockFrames);
     std::vector<T> right(kBlockFrames);
     std::int64_t frame = 0;
-    auto events = [&](std::int32_t i) { strike(frame + i); };
+    std::int64_t next = 0;
+    auto events = [&](std::int32_t i) {
+        if (frame + i == next)
+            next = strike(frame + i);
+        const std::int64_t ahead = next - frame;
+        return static_cast<std::int32_t>(ahead < kBlockFrames ? ahead : kBlockFrames);
+    };
     for (auto _ : state) {
         processBlock(engine, Kit, left.data(), right.data(), kBlockFrames, events);
         frame += kBlockFrames;

@@ -23,13 +23,15 @@ template <KitModel Kit, typename T> void strikeEvery(benchmark::State& state, st
     if (!engine)
         return;
     const auto spacing = static_cast<std::int64_t>(kStrikeFrames / static_cast<std::int32_t>(notes.size()));
+    const auto count = static_cast<std::int64_t>(notes.size());
     korval::bench::renderPattern<Kit, T>(state, *engine, [&](std::int64_t frame) {
         const std::int64_t position = frame % kStrikeFrames;
-        if (position % spacing != 0)
-            return;
-        const auto n = static_cast<std::size_t>(position / spacing);
-        if (n < notes.size())
-            engine->triggerNote(Kit, notes[n], 100);
+        if (position % spacing == 0) {
+            const auto n = static_cast<std::size_t>(position / spacing);
+            if (n < notes.size())
+                engine->triggerNote(Kit, notes[n], 100);
+        }
+        return korval::bench::nextStrike(frame, spacing, count, kStrikeFrames);
     });
 }
 

@@ -20,11 +20,14 @@ template <KitModel Kit, typename T> void denseDrumPattern(benchmark::State& stat
     const auto engine = korval::bench::freshEngine(state);
     if (!engine)
         return;
+    constexpr std::int64_t kSpacing = kPatternFrames / 16;
     korval::bench::renderPattern<Kit, T>(state, *engine, [&](std::int64_t frame) {
         const std::int64_t position = frame % kPatternFrames;
         for (std::size_t n = 0; n < kNotes.size(); ++n)
-            if (position == static_cast<std::int64_t>(n) * (kPatternFrames / 16))
+            if (position == static_cast<std::int64_t>(n) * kSpacing)
                 engine->triggerNote(Kit, kNotes[n], 100);
+        return korval::bench::nextStrike(frame, kSpacing, static_cast<std::int64_t>(kNotes.size()),
+                                         kPatternFrames);
     });
 }
 

@@ -25,6 +25,9 @@ template <KitModel Kit, typename T> void soundingPercussion(benchmark::State& st
     korval::bench::renderPattern<Kit, T>(state, *engine, [&](std::int64_t frame) {
         if (note != kNoNote && frame % period == 0)
             engine->triggerNote(Kit, note, 100);
+        // With no note nothing is ever due again.
+        return note != kNoNote ? korval::bench::nextStrike(frame, period, 1, period)
+                               : frame + (std::int64_t{1} << 40);
     });
 }
 

@@ -20,7 +20,11 @@ template <typename T, KitModel Kit> void renderBlock(benchmark::State& state)
     std::vector<T> right(kFrames);
     std::int32_t served = 0;
     for (auto _ : state) {
-        auto events = [&served](std::int32_t frame) { served += frame; };
+        // Nothing is due in the block, as the events of a host with no notes say.
+        auto events = [&served](std::int32_t frame) {
+            served += frame;
+            return kFrames;
+        };
         korval::bench::processBlock(engine, Kit, left.data(), right.data(), kFrames, events);
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(served);

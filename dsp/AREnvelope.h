@@ -38,11 +38,11 @@ public:
         doubleLane.output = 0.0;
     }
 
-    void process() { step<float>(); }
-    void processDouble() { step<double>(); }
+    [[gnu::always_inline]] void process() { step<float>(); }
+    [[gnu::always_inline]] void processDouble() { step<double>(); }
 
     // One step of the precision T; read output<T>() before stepping.
-    template <typename T> void step()
+    template <typename T> [[gnu::always_inline]] void step()
     {
         auto& lane = laneOf<T>();
         if (state == kAttack) {

@@ -13,36 +13,41 @@ namespace korval {
 // The table entry of a frequency's angle: N * (frequency * invSampleRate) table steps, taken to an
 // index by the float-to-index rule (floor, except at exact odd integers), with no interpolation. In
 // single precision both products are rounded to single. The result is not yet held inside any range.
-template <typename T> std::int32_t trigTableIndex(T frequency, T invSampleRate, const TrigTable& table)
+template <typename T>
+[[gnu::always_inline]] inline std::int32_t trigTableIndex(T frequency, T invSampleRate,
+                                                          const TrigTable& table)
 {
     const T position = static_cast<T>(table.size()) * (frequency * invSampleRate);
     return indexOf(position);
 }
 
 // Holds an index inside lowest..highest.
-inline std::int32_t clampIndex(std::int32_t index, std::int32_t lowest, std::int32_t highest)
+[[gnu::always_inline]] inline std::int32_t clampIndex(std::int32_t index, std::int32_t lowest,
+                                                      std::int32_t highest)
 {
     return index < lowest ? lowest : (index > highest ? highest : index);
 }
 
-// True when the coefficients must be recomputed: the remembered arguments are unset (both -1, as a
-// reset leaves them) or differ exactly from the new ones (a NaN always differs). The new raw arguments
-// are then remembered.
-template <typename T> bool rememberArguments(T& lastFrequency, T& lastResonance, T frequency, T resonance)
+// The coefficients of a second-order filter follow from the table entry of its frequency and from its
+// resonance (and, for the high-pass, its gain) alone. A filter remembers the raw arguments of its last
+// call (lastFrequency and lastResonance, -1 and -1 after a reset) and the table entry its coefficients
+// were formed from (coefficientIndex, -1 after a reset: none yet).
+//
+// True when a call has nothing to recompute: coefficients are in place and the call repeats the
+// remembered arguments exactly (a NaN never repeats).
+template <typename T>
+[[gnu::always_inline]] inline bool repeatsArguments(std::int32_t coefficientIndex, T lastFrequency,
+                                                    T lastResonance, T frequency, T resonance)
 {
-    const bool unset = lastFrequency == T(-1) && lastResonance == T(-1);
-    if (!unset && frequency == lastFrequency && resonance == lastResonance)
-        return false;
-    lastFrequency = frequency;
-    lastResonance = resonance;
-    return true;
+    return coefficientIndex >= 0 && frequency == lastFrequency && resonance == lastResonance;
 }
 
 // The index of the filters that hold their frequency inside 100 Hz .. maxFrequency (callers pass half
 // the sample rate, which keeps the index inside 0..N/2). The index is also held inside the table, so a
 // maxFrequency above the sample rate cannot read past it.
 template <typename T>
-std::int32_t limitedTrigTableIndex(T frequency, T invSampleRate, T maxFrequency, const TrigTable& table)
+[[gnu::always_inline]] inline std::int32_t limitedTrigTableIndex(T frequency, T invSampleRate, T maxFrequency,
+                                                                 const TrigTable& table)
 {
     T limited = frequency;
     if (limited < T(100))

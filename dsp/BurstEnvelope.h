@@ -58,11 +58,11 @@ public:
         doubleLane.tailOutput = 0.0;
     }
 
-    void process() { step<float>(); }
-    void processDouble() { step<double>(); }
+    [[gnu::always_inline]] void process() { step<float>(); }
+    [[gnu::always_inline]] void processDouble() { step<double>(); }
 
     // One step of the precision T; read the outputs before stepping.
-    template <typename T> void step()
+    template <typename T> [[gnu::always_inline]] void step()
     {
         auto& lane = laneOf<T>();
         if (state >= 0 && state < kDecay) {
@@ -104,6 +104,9 @@ public:
     template <typename T> T mainOutput() const { return laneOf<T>().mainOutput; }
     template <typename T> T tailOutput() const { return laneOf<T>().tailOutput; }
     std::int32_t stage() const { return state; }
+    // True in either idle state, where a step changes nothing. The outputs of the lane that did not
+    // take the last step may still hold earlier values.
+    bool idle() const { return state > kTail; }
 
 private:
     static constexpr double kBurstJitter = 0.001;

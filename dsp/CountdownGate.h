@@ -1,6 +1,7 @@
 // Holds a value for a whole number of samples, then drops it to 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -35,8 +36,8 @@ public:
         doubleValue = 0.0;
     }
 
-    void process() { step(); }
-    void processDouble() { step(); }
+    [[gnu::always_inline]] void process() { step(); }
+    [[gnu::always_inline]] void processDouble() { step(); }
 
     // Read the value before stepping. After set() with count n >= 1 the value holds for n - 1 steps and
     // reads 0 from the n-th step on.
@@ -51,6 +52,32 @@ public:
             return doubleValue;
     }
     std::int32_t remaining() const { return count; }
+
+    // The values of precision T that count reads, each followed by a step, put at out[0],
+    // out[stride], ...: exactly count value() reads and process() calls.
+    template <typename T> void valuesRun(T* out, std::size_t stride, std::int32_t frames)
+    {
+        const T held = value<T>();
+        if (count == 0) {
+            for (std::int32_t i = 0; i < frames; ++i)
+                out[static_cast<std::size_t>(i) * stride] = held;
+            return;
+        }
+        // The value is read count times (once for a negative count) before a step drops it to 0.
+        const std::int32_t reads = count > 0 ? count : 1;
+        const std::int32_t holding = reads < frames ? reads : frames;
+        for (std::int32_t i = 0; i < holding; ++i)
+            out[static_cast<std::size_t>(i) * stride] = held;
+        for (std::int32_t i = holding; i < frames; ++i)
+            out[static_cast<std::size_t>(i) * stride] = T(0);
+        if (frames >= reads) {
+            count = 0;
+            singleValue = 0.0f;
+            doubleValue = 0.0;
+        } else if (frames > 0) {
+            count -= frames;
+        }
+    }
 
 private:
     // Both precisions count down the one shared count, and both values drop together when it runs out,

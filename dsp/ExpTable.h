@@ -29,8 +29,8 @@ public:
     // 2^x, read from the table of the argument's precision. Arguments outside [-octaves, +octaves]
     // are held at the nearer end (2^-octaves or 2^octaves) and NaN reads the lower end, so no read
     // ever leaves the table. An empty table gives the neutral factor 1.
-    float lookup(float x) const { return read(singleLane, x); }
-    double lookup(double x) const { return read(doubleLane, x); }
+    [[gnu::always_inline]] float lookup(float x) const { return read(singleLane, x); }
+    [[gnu::always_inline]] double lookup(double x) const { return read(doubleLane, x); }
 
     // The entries of one precision (null while empty) and their number, 2M + 2 including the guard.
     template <typename T> const T* entries() const
@@ -44,7 +44,7 @@ public:
     std::size_t entryCount() const { return doubleLane.table.size(); }
 
 private:
-    template <typename T> T read(const ExpLane<T>& lane, T x) const
+    template <typename T> [[gnu::always_inline]] T read(const ExpLane<T>& lane, T x) const
     {
         const T* t = lane.table.data();
         if (t == nullptr)

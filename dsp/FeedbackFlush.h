@@ -1,6 +1,8 @@
 // The flush rule of every recursive filter's stored feedback value.
 #pragma once
 
+#include <cmath>
+
 namespace korval {
 
 // Below this magnitude a filter stores 0 as its previous output, so that a decaying recursion can
@@ -8,10 +10,12 @@ namespace korval {
 template <typename T> constexpr T kFlushThreshold = T(1e-16);
 
 // The value to store as the previous output: y, or 0 when -1e-16 < y < 1e-16 (strict, in the precision
-// of y). The filter's output field keeps the unflushed y.
-template <typename T> T flushedFeedback(T y)
+// of y). The filter's output field keeps the unflushed y. Written with the magnitude, which compiles to
+// a mask on the sign and one comparison without a branch; a NaN keeps its value, as it fails the
+// comparison.
+template <typename T> [[gnu::always_inline]] inline T flushedFeedback(T y)
 {
-    return (y > -kFlushThreshold<T> && y < kFlushThreshold<T>) ? T(0) : y;
+    return std::fabs(y) < kFlushThreshold<T> ? T(0) : y;
 }
 
 } // namespace korval

@@ -83,12 +83,12 @@ public:
     }
 
     // One output sample; rate is a playback-speed factor (1 = the recording's own pitch).
-    float process(float rate) { return step<float>(rate); }
-    double processDouble(double rate) { return step<double>(rate); }
+    [[gnu::always_inline]] float process(float rate) { return step<float>(rate); }
+    [[gnu::always_inline]] double processDouble(double rate) { return step<double>(rate); }
 
     // The step of T's precision, for callers written as templates over the sample type:
     // process() for float, processDouble() for double.
-    template <typename T> T step(T rate);
+    template <typename T> [[gnu::always_inline]] T step(T rate);
 
     template <typename T> const HihatPlayerLane<T>& lane() const
     {
@@ -124,7 +124,7 @@ private:
     HihatPlayerLane<double> doubleLane;
 };
 
-template <typename T> T HihatPlayer::step(T rate)
+template <typename T> inline T HihatPlayer::step(T rate)
 {
     HihatPlayerLane<T>& lane = laneFor<T>(singleLane, doubleLane);
     if (lane.level == T(0)) {

@@ -28,13 +28,13 @@ public:
         currentValue = 0.0;
     }
 
-    void process() { step<float>(); }
-    void processDouble() { step<double>(); }
+    [[gnu::always_inline]] void process() { step<float>(); }
+    [[gnu::always_inline]] void processDouble() { step<double>(); }
 
     // One step of the precision T; read value<T>() before stepping. The value is one double shared by both
     // precisions: the single step reads it back as single, subtracts the single rate in single precision
     // and stores the result.
-    template <typename T> void step()
+    template <typename T> [[gnu::always_inline]] void step()
     {
         if (state != kRunning)
             return;

@@ -38,8 +38,8 @@ public:
     }
 
     // One sample in; the new output is returned and kept in the output field of that precision.
-    float process(float x) { return step(singleLane, x); }
-    double processDouble(double x) { return step(doubleLane, x); }
+    [[gnu::always_inline]] float process(float x) { return step(singleLane, x); }
+    [[gnu::always_inline]] double processDouble(double x) { return step(doubleLane, x); }
 
     // Clears the history in both precisions; outputs and coefficients stay.
     void reset()
@@ -71,7 +71,7 @@ private:
         state.b = (T(1) - state.a) / T(2);
     }
 
-    template <typename T> static T step(OnePoleLowPassLane<T>& state, T x)
+    template <typename T> [[gnu::always_inline]] static T step(OnePoleLowPassLane<T>& state, T x)
     {
         const T y = (x + state.x1) * state.b + state.a * state.y1;
         state.x1 = x;

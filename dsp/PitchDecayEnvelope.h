@@ -60,12 +60,12 @@ public:
         doubleLane.pitchOutput = 0.0;
     }
 
-    void process() { step<float>(); }
-    void processDouble() { step<double>(); }
+    [[gnu::always_inline]] void process() { step<float>(); }
+    [[gnu::always_inline]] void processDouble() { step<double>(); }
 
     // One step of the precision T; read the outputs before stepping. The amplitude output is one
     // double shared by both precisions: the single step stores its single-precision square there.
-    template <typename T> void step()
+    template <typename T> [[gnu::always_inline]] void step()
     {
         auto& lane = laneOf<T>();
         if (state == kSweep) {

@@ -9,8 +9,7 @@ thread_local std::uint32_t threadState = 1;
 
 std::int32_t nextRandom()
 {
-    threadState = threadState * 214013u + 2531011u;
-    return static_cast<std::int32_t>((threadState >> 16) & 0x7FFFu);
+    return advanceRandom(threadState);
 }
 
 double whiteNoise()

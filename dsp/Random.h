@@ -5,8 +5,16 @@
 
 namespace korval {
 
-// One draw: state = state * 214013 + 2531011 (mod 2^32), result bits 16..30 of the new state, 0..32767.
-// Each thread has its own state, starting at 1 the first time that thread draws.
+// One step of the generator: state = state * 214013 + 2531011 (mod 2^32), result bits 16..30 of the
+// new state, 0..32767.
+inline std::int32_t advanceRandom(std::uint32_t& state)
+{
+    state = state * 214013u + 2531011u;
+    return static_cast<std::int32_t>((state >> 16) & 0x7FFFu);
+}
+
+// One draw from the calling thread's state. Each thread has its own state, starting at 1 the first time
+// that thread draws.
 std::int32_t nextRandom();
 
 // The scale of the per-frame noise value, 1/16383, in double precision and rounded to single precision.
@@ -28,8 +36,24 @@ double randomUnit();
 // One draw as a rate factor 1 + randomUnit() x k, in [1, 1 + k], double precision.
 double jitterFactor(double k);
 
-// The calling thread's state, for tests that need to look at or restore the sequence.
+// The calling thread's state, for tests that need to look at or restore the sequence, and for RandomRun.
 std::uint32_t randomState();
 void setRandomState(std::uint32_t state);
+
+// Draws of the calling thread's sequence taken from a local copy of its state, which goes back to the
+// thread when the run ends: the same values as nextRandom(), without reaching the thread's state on
+// every draw. Nothing else may draw while a run is alive.
+class RandomRun {
+public:
+    RandomRun() : state(randomState()) {}
+    ~RandomRun() { setRandomState(state); }
+    RandomRun(const RandomRun&) = delete;
+    RandomRun& operator=(const RandomRun&) = delete;
+
+    std::int32_t next() { return advanceRandom(state); }
+
+private:
+    std::uint32_t state = 1;
+};
 
 } // namespace korval

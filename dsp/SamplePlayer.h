@@ -57,12 +57,12 @@ public:
 
     // One output sample in -0.5..127/256 times the level. rate is a playback-speed factor (1 = the
     // recording's own pitch) multiplying the recording's step.
-    float process(float rate) { return step<float>(rate); }
-    double processDouble(double rate) { return step<double>(rate); }
+    [[gnu::always_inline]] float process(float rate) { return step<float>(rate); }
+    [[gnu::always_inline]] double processDouble(double rate) { return step<double>(rate); }
 
     // The step of T's precision, for callers written as templates over the sample type:
     // process() for float, processDouble() for double.
-    template <typename T> T step(T rate);
+    template <typename T> [[gnu::always_inline]] T step(T rate);
 
     template <typename T> const SamplePlayerLane<T>& lane() const
     {
@@ -82,7 +82,7 @@ private:
     SamplePlayerLane<double> doubleLane;
 };
 
-template <typename T> T SamplePlayer::step(T rate)
+template <typename T> inline T SamplePlayer::step(T rate)
 {
     SamplePlayerLane<T>& lane = laneFor<T>(singleLane, doubleLane);
     if (lane.level == T(0)) {

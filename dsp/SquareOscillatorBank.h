@@ -1,6 +1,12 @@
 // Six free-running square waves at fixed, unrelated frequencies: an inharmonic source with two mixes.
 #pragma once
 
+#include "dsp/SampleVector.h"
+#include "dsp/TwinLanes.h"
+
+#include <cstddef>
+
+#include <cstdint>
 #include <type_traits>
 
 namespace korval {
@@ -18,19 +24,81 @@ public:
 
     // Advances all six squares by one sample; the outputs come from the advanced phases. The engine
     // calls it once per frame with multiplier 1 and its 1 / sampleRate.
-    void process(float multiplier, float invSampleRate)
+    [[gnu::always_inline]] void process(float multiplier, float invSampleRate)
     {
         step(singleLane, kFrequencies, multiplier, invSampleRate);
     }
-    void processDouble(double multiplier, double invSampleRate)
+    [[gnu::always_inline]] void processDouble(double multiplier, double invSampleRate)
     {
         step(doubleLane, kFrequenciesDouble, multiplier, invSampleRate);
     }
 
-    float sumOutput() const { return singleLane.sumOutput; }
-    float pairOutput() const { return singleLane.pairOutput; }
-    double sumOutputDouble() const { return doubleLane.sumOutput; }
-    double pairOutputDouble() const { return doubleLane.pairOutput; }
+    // count steps of precision T with the same multiplier, keeping each step's two mixes in sum[i] and
+    // pair[i]: exactly count process calls, with the per-step products formed once and the six phases
+    // advanced side by side in vector lanes.
+    template <typename T> void processRun(T multiplier, T invSampleRate, T* sum, T* pair, std::int32_t count)
+    {
+        using Vector = SampleVector<T>;
+        constexpr std::size_t kLanes = Vector::kLanes;
+        constexpr std::size_t kVectors = (kSquareCount + kLanes - 1) / kLanes;
+        constexpr std::size_t kSlots = kVectors * kLanes;
+        SquareOscillatorBankLane<T>& state = laneFor<T>(singleLane, doubleLane);
+        if (count <= 0)
+            return;
+        const T increment = multiplier * invSampleRate;
+        T advance[kSlots] = {};
+        T phases[kSlots] = {};
+        for (int n = 0; n < kSquareCount; ++n) {
+            advance[n] = frequenciesOf<T>()[n] * increment;
+            phases[n] = state.phases[n];
+        }
+        Vector step[kVectors];
+        Vector phase[kVectors];
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            step[v] = Vector::load(advance + v * kLanes);
+            phase[v] = Vector::load(phases + v * kLanes);
+        }
+        const Vector half = Vector::all(T(0.5));
+        const Vector low = Vector::all(T(-0.5));
+        T squares[kSlots] = {};
+        for (std::int32_t i = 0; i < count; ++i) {
+#pragma GCC unroll 4
+            for (std::size_t v = 0; v < kVectors; ++v) {
+                phase[v] = Vector::wrapped(phase[v] + step[v]);
+                // High for the first half cycle; exactly half a cycle is already low.
+                Vector::below(phase[v], half, half, low).store(squares + v * kLanes);
+            }
+            pair[i] = squares[0] + squares[1];
+            T total = squares[0];
+#pragma GCC unroll 6
+            for (int n = 1; n < kSquareCount; ++n)
+                total += squares[n];
+            sum[i] = T(0.4) * total;
+        }
+        for (std::size_t v = 0; v < kVectors; ++v)
+            phase[v].store(phases + v * kLanes);
+        for (int n = 0; n < kSquareCount; ++n)
+            state.phases[n] = phases[n];
+        state.pairOutput = pair[count - 1];
+        state.sumOutput = sum[count - 1];
+    }
+
+    float sumOutput() const
+    {
+        return singleLane.sumOutput;
+    }
+    float pairOutput() const
+    {
+        return singleLane.pairOutput;
+    }
+    double sumOutputDouble() const
+    {
+        return doubleLane.sumOutput;
+    }
+    double pairOutputDouble() const
+    {
+        return doubleLane.pairOutput;
+    }
 
     // Read access to one precision's state, for code templated on the sample type.
     template <typename T> const SquareOscillatorBankLane<T>& lane() const
@@ -49,22 +117,44 @@ private:
     static constexpr float kFrequencies[kSquareCount] = {540.54054054f, 800.0f,       148.5442662f,
                                                          865.0519031f,  1050.420168f, 583.56676f};
 
+    template <typename T> static const T (&frequenciesOf())[kSquareCount]
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return kFrequencies;
+        else
+            return kFrequenciesDouble;
+    }
+
     template <typename T>
-    static void step(SquareOscillatorBankLane<T>& state, const T (&frequencies)[kSquareCount], T multiplier,
-                     T invSampleRate)
+    [[gnu::always_inline]] static void step(SquareOscillatorBankLane<T>& state,
+                                            const T (&frequencies)[kSquareCount], T multiplier,
+                                            T invSampleRate)
     {
         const T increment = multiplier * invSampleRate;
+        T advance[kSquareCount] = {};
+        for (int n = 0; n < kSquareCount; ++n)
+            advance[n] = frequencies[n] * increment;
+        advancePhases(state, advance);
+    }
+
+    // One step: each phase advances by its frequency times the increment, as one addition. Written
+    // without branches and unrolled, so the six squares go through the vector unit side by side.
+    template <typename T>
+    [[gnu::always_inline]] static void advancePhases(SquareOscillatorBankLane<T>& state,
+                                                     const T (&advance)[kSquareCount])
+    {
         T squares[kSquareCount] = {};
+#pragma GCC unroll 6
         for (int n = 0; n < kSquareCount; ++n) {
-            T phase = state.phases[n] + frequencies[n] * increment;
-            if (phase >= T(1))
-                phase -= T(1);
+            const T moved = state.phases[n] + advance[n];
+            const T phase = moved >= T(1) ? moved - T(1) : moved;
             state.phases[n] = phase;
             // High for the first half cycle; exactly half a cycle is already low.
             squares[n] = phase < T(0.5) ? T(0.5) : T(-0.5);
         }
         state.pairOutput = squares[0] + squares[1];
         T sum = squares[0];
+#pragma GCC unroll 6
         for (int n = 1; n < kSquareCount; ++n)
             sum += squares[n];
         state.sumOutput = T(0.4) * sum;

@@ -2,6 +2,7 @@
 // both precisions.
 #pragma once
 
+#include "dsp/BandPassFilter.h"
 #include "dsp/BiquadPoles.h"
 #include "dsp/TrigTable.h"
 
@@ -11,7 +12,7 @@
 namespace korval {
 
 // One precision's state, in the order norm, a1, a2, g, left x1 x2 y1 y2, right x1 x2 y1 y2, last
-// frequency, last resonance, left output, right output.
+// frequency, last resonance, left output, right output, coefficient index.
 template <typename T> struct StereoBandPassFilterLane {
     T norm = T(0);
     T a1 = T(0);
@@ -29,6 +30,7 @@ template <typename T> struct StereoBandPassFilterLane {
     T lastResonance = T(-1);
     T leftOutput = T(0); // last outputs, not flushed
     T rightOutput = T(0);
+    std::int32_t coefficientIndex = -1; // table entry the coefficients were formed from; -1: none
 };
 
 // Constant-peak band-pass on two channels: gain 5 * resonance + 1 at the table frequency,
@@ -39,15 +41,47 @@ class StereoBandPassFilter {
 public:
     // One sample per channel, left first. Coefficients are recomputed only when frequency or
     // resonance differ from the last recomputation's raw arguments, or after a reset.
-    void process(float xLeft, float xRight, float frequency, float resonance, float invSampleRate,
-                 const TrigTable& table)
+    [[gnu::always_inline]] void process(float xLeft, float xRight, float frequency, float resonance,
+                                        float invSampleRate, const TrigTable& table)
     {
         step(singleLane, xLeft, xRight, frequency, resonance, invSampleRate, table);
     }
-    void processDouble(double xLeft, double xRight, double frequency, double resonance, double invSampleRate,
-                       const TrigTable& table)
+    [[gnu::always_inline]] void processDouble(double xLeft, double xRight, double frequency, double resonance,
+                                              double invSampleRate, const TrigTable& table)
     {
         step(doubleLane, xLeft, xRight, frequency, resonance, invSampleRate, table);
+    }
+
+    // For code written over the sample type that holds frequency and resonance for a stretch of
+    // samples: update() brings the coefficients up to date as a process call with these arguments does
+    // first, and processUpdated() then filters one sample per channel with the coefficients in place.
+    // An update followed by processUpdated() is exactly one process call, and a process call with the
+    // same arguments after it recomputes nothing, so one update serves every sample of the stretch.
+    template <typename T>
+    [[gnu::always_inline]] void update(T frequency, T resonance, T invSampleRate, const TrigTable& table)
+    {
+        recompute(laneOf<T>(), frequency, resonance, invSampleRate, table);
+    }
+    template <typename T> [[gnu::always_inline]] void processUpdated(T xLeft, T xRight)
+    {
+        filterSamples(laneOf<T>(), xLeft, xRight);
+    }
+
+    // True when the left history of precision T is all zero: a zero left input then gives a zero left
+    // output and leaves that history so (up to the sign of a zero, which no later value depends on).
+    template <typename T> bool leftAtRest() const
+    {
+        const StereoBandPassFilterLane<T>& state = lane<T>();
+        return state.leftX1 == T(0) && state.leftX2 == T(0) && state.leftY1 == T(0) && state.leftY2 == T(0);
+    }
+
+    // processUpdated(0, xRight) for a left channel at rest: only the right channel is computed; the
+    // left history stays as it is and the left output keeps its last value.
+    template <typename T> [[gnu::always_inline]] void processUpdatedRight(T xRight)
+    {
+        StereoBandPassFilterLane<T>& state = laneOf<T>();
+        state.rightOutput =
+            channel(state, xRight, state.rightX1, state.rightX2, state.rightY1, state.rightY2);
     }
 
     // Clears history and outputs in both precisions and marks the remembered arguments unset, so the
@@ -73,6 +107,14 @@ public:
     }
 
 private:
+    template <typename T> StereoBandPassFilterLane<T>& laneOf()
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return singleLane;
+        else
+            return doubleLane;
+    }
+
     template <typename T> static void resetLane(StereoBandPassFilterLane<T>& state)
     {
         state.leftX1 = T(0);
@@ -87,14 +129,19 @@ private:
         state.rightOutput = T(0);
         state.lastFrequency = T(-1);
         state.lastResonance = T(-1);
+        state.coefficientIndex = -1;
     }
 
     template <typename T>
-    static void recompute(StereoBandPassFilterLane<T>& state, T frequency, T resonance, T invSampleRate,
-                          const TrigTable& table)
+    [[gnu::always_inline]] static void recompute(StereoBandPassFilterLane<T>& state, T frequency, T resonance,
+                                                 T invSampleRate, const TrigTable& table)
     {
-        if (!rememberArguments(state.lastFrequency, state.lastResonance, frequency, resonance))
+        if (repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
+                             resonance))
             return;
+        const bool sameResonance = state.coefficientIndex >= 0 && resonance == state.lastResonance;
+        state.lastFrequency = frequency;
+        state.lastResonance = resonance;
         // Index N/2 is exactly half the sample rate, so holding the index there limits the centre
         // frequency; the lower hold only keeps the read inside the table. Past N/2 the sine turns
         // negative and the poles leave the unit circle, the further the faster. At N/2 itself the single
@@ -102,15 +149,21 @@ private:
         // outside the unit circle there: growth by a factor e takes over 10^7 steps.
         const auto halfTurn = static_cast<std::int32_t>(table.size() / 2);
         const std::int32_t index = clampIndex(trigTableIndex(frequency, invSampleRate, table), 0, halfTurn);
-        const BiquadPoles<T> poles = biquadPoles(index, resonance, table);
-        state.norm = poles.norm;
-        state.a1 = poles.a1;
-        state.a2 = poles.a2;
-        state.g = (T(5) * resonance + T(1)) * poles.alpha * poles.norm;
+        // A new frequency on the entry of the last one, with the same resonance, gives the same
+        // coefficients.
+        if (sameResonance && index == state.coefficientIndex)
+            return;
+        state.coefficientIndex = index;
+        const BandPassCoefficients<T> coefficients = bandPassCoefficients(index, resonance, table);
+        state.norm = coefficients.norm;
+        state.a1 = coefficients.a1;
+        state.a2 = coefficients.a2;
+        state.g = coefficients.g;
     }
 
     template <typename T>
-    static T channel(const StereoBandPassFilterLane<T>& state, T x, T& x1, T& x2, T& y1, T& y2)
+    [[gnu::always_inline]] static T channel(const StereoBandPassFilterLane<T>& state, T x, T& x1, T& x2,
+                                            T& y1, T& y2)
     {
         const T y = state.g * x - state.g * x2 - state.a1 * y1 - state.a2 * y2;
         x2 = x1;
@@ -121,10 +174,17 @@ private:
     }
 
     template <typename T>
-    static void step(StereoBandPassFilterLane<T>& state, T xLeft, T xRight, T frequency, T resonance,
-                     T invSampleRate, const TrigTable& table)
+    [[gnu::always_inline]] static void step(StereoBandPassFilterLane<T>& state, T xLeft, T xRight,
+                                            T frequency, T resonance, T invSampleRate, const TrigTable& table)
     {
         recompute(state, frequency, resonance, invSampleRate, table);
+        filterSamples(state, xLeft, xRight);
+    }
+
+    // One sample per channel with the coefficients in place, left first.
+    template <typename T>
+    [[gnu::always_inline]] static void filterSamples(StereoBandPassFilterLane<T>& state, T xLeft, T xRight)
+    {
         state.leftOutput = channel(state, xLeft, state.leftX1, state.leftX2, state.leftY1, state.leftY2);
         state.rightOutput =
             channel(state, xRight, state.rightX1, state.rightX2, state.rightY1, state.rightY2);

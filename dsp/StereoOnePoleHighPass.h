@@ -3,6 +3,9 @@
 
 #include "dsp/FeedbackFlush.h"
 #include "dsp/MathFunctions.h"
+#include "dsp/TwinLanes.h"
+
+#include <cstdint>
 
 #include <type_traits>
 
@@ -41,8 +44,24 @@ public:
     }
 
     // One sample per channel, left first; the outputs are kept in the output fields of that precision.
-    void process(float xLeft, float xRight) { step(singleLane, xLeft, xRight); }
-    void processDouble(double xLeft, double xRight) { step(doubleLane, xLeft, xRight); }
+    [[gnu::always_inline]] void process(float xLeft, float xRight) { step(singleLane, xLeft, xRight); }
+    [[gnu::always_inline]] void processDouble(double xLeft, double xRight)
+    {
+        step(doubleLane, xLeft, xRight);
+    }
+
+    // count samples per channel of precision T in place: left[i] and right[i] become the outputs of
+    // the step that takes them, exactly as count process calls.
+    template <typename T> void processRun(T* left, T* right, std::int32_t count)
+    {
+        StereoOnePoleHighPassLane<T> state = laneFor<T>(singleLane, doubleLane);
+        for (std::int32_t i = 0; i < count; ++i) {
+            step(state, left[i], right[i]);
+            left[i] = state.leftOutput;
+            right[i] = state.rightOutput;
+        }
+        laneFor<T>(singleLane, doubleLane) = state;
+    }
 
     // Clears the four history values in both precisions; outputs and coefficients stay.
     void reset()
@@ -83,7 +102,8 @@ private:
         state.rightY1 = T(0);
     }
 
-    template <typename T> static void step(StereoOnePoleHighPassLane<T>& state, T xLeft, T xRight)
+    template <typename T>
+    [[gnu::always_inline]] static void step(StereoOnePoleHighPassLane<T>& state, T xLeft, T xRight)
     {
         const T left = state.g * xLeft - state.g * state.leftX1 + state.a * state.leftY1;
         state.leftX1 = xLeft;

@@ -36,12 +36,15 @@ public:
 
     // One sample at `frequency` Hz, never faster than `maximum` (half the sample rate): the output is
     // read at the phase before the advance. A negative frequency runs forwards at its absolute rate.
-    float process(float frequency, float maximum) { return step(frequency, maximum); }
-    double processDouble(double frequency, double maximum) { return step(frequency, maximum); }
+    [[gnu::always_inline]] float process(float frequency, float maximum) { return step(frequency, maximum); }
+    [[gnu::always_inline]] double processDouble(double frequency, double maximum)
+    {
+        return step(frequency, maximum);
+    }
 
     // The step of T's precision, for callers written as templates over the sample type:
     // process() for float, processDouble() for double.
-    template <typename T> T step(T frequency, T maximum);
+    template <typename T> [[gnu::always_inline]] T step(T frequency, T maximum);
 
     float output() const { return singleLane.output; }
     double outputDouble() const { return doubleLane.output; }
@@ -69,7 +72,7 @@ private:
     OscillatorLane<double> doubleLane;
 };
 
-template <typename T> T WavetableOscillator::step(T frequency, T maximum)
+template <typename T> inline T WavetableOscillator::step(T frequency, T maximum)
 {
     static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>);
     OscillatorLane<T>& lane = laneOf<T>();

@@ -74,13 +74,17 @@ public:
     const EventQueue& controllers() const { return controllerQueue; }
 
 private:
-    // Called by the frame loop at the start of every frame.
+    // Called by the frame loop at the start of frame 0 and of every frame it returns: serves the
+    // records due at frame and names the next frame with a record due.
     struct FrameEvents {
         DrumPlugin& plugin;
-        void operator()(std::int32_t frame) const
+        std::int32_t operator()(std::int32_t frame) const
         {
             plugin.applyControllerEvents(frame);
             plugin.triggerNotes(frame);
+            const std::int32_t controllers = plugin.controllerQueue.nextFrame();
+            const std::int32_t notes = plugin.noteQueue.nextFrame();
+            return controllers < notes ? controllers : notes;
         }
     };
 

@@ -45,6 +45,9 @@ public:
         return record;
     }
 
+    // The frame of the record under the cursor, the next one due; INT32_MAX when none is left.
+    std::int32_t nextFrame() const { return cursor != nullptr ? cursor->frame : INT32_MAX; }
+
     // Returns every record to the pool; the queue and cursor become empty.
     void clear();
 

@@ -14,6 +14,7 @@
 #include "dsp/WaveTable.h"
 #include "dsp/WavetableOscillator.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -107,12 +108,20 @@ public:
     // while their envelopes are silent; the Elektro filter runs every frame.
     template <KitModel Kit, typename T> void renderBassDrum(const SharedState& shared, T w, StereoMix<T>& mix)
     {
+        renderBassDrumRun<Kit>(shared, singleFrameInputs(shared, w), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run, adding frame i's sample to left[i] and right[i].
+    template <KitModel Kit, typename T>
+    [[gnu::noinline]] void renderBassDrumRun(const SharedState& shared, const RunInputs<T>& in, T* left,
+                                             T* right)
+    {
         if constexpr (Kit == KitModel::House)
-            renderHouse(shared, w, mix);
+            renderHouse(shared, in, left, right);
         else if constexpr (Kit == KitModel::Elektro)
-            renderElektro(shared, mix);
+            renderElektro(shared, in, left, right);
         else
-            renderClassic(shared, w, mix);
+            renderClassic(shared, in, left, right);
     }
 
     // Silences every envelope, the pulse and the filter; oscillator phases and the voice index stay.
@@ -134,71 +143,180 @@ private:
     template <typename T>
     static void derive(BassDrumLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
 
-    // Both voices, each gated by its own envelope, then the click, gated by its envelope.
-    template <typename T> void renderHouse(const SharedState& shared, T w, StereoMix<T>& mix)
+    // Both voices, each gated by its own envelope, then the click, gated by its envelope. Once all three
+    // are silent they stay so until the next trigger, which cannot come inside a run. The blocks run on
+    // working copies, so their state stays in registers through the run.
+    template <typename T>
+    void renderHouse(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        const T click = bassClickEnvelope.output<T>();
-        if (bassVoiceEnvelope[0].amplitude<T>() == T(0) && bassVoiceEnvelope[1].amplitude<T>() == T(0) &&
-            click == T(0))
-            return;
         const BassDrumLane<T>& lane = derived<T>();
-        const EngineValues<T>& values = shared.values<T>();
-        T voiceSum = T(0);
-        for (std::size_t k = 0; k < bassVoiceEnvelope.size(); ++k) {
-            PitchDecayEnvelope& envelope = bassVoiceEnvelope[k];
-            const T a = envelope.amplitude<T>();
-            if (a == T(0))
-                continue;
-            const T frequency = shared.expTable.lookup(envelope.pitch<T>() * lane.sweep) * lane.baseFrequency;
-            const T tone = bassVoiceOscillator[k].step<T>(frequency, values.halfSampleRate);
-            const T velocity =
-                shared.velocityTable.slot(static_cast<std::int32_t>(k)).template lane<T>().velocitySquared;
-            voiceSum += velocity * tone * a;
-            envelope.step<T>();
+        const T maximum = shared.values<T>().halfSampleRate;
+        const T sweep = lane.sweep;
+        const T baseFrequency = lane.baseFrequency;
+        const T levelSquared = lane.levelSquared;
+        const T clickGain = lane.clickVelocity;
+        const T level = lane.level;
+        const T clickLevel = lane.clickLevel;
+        const std::array<T, 2> velocity = {
+            shared.velocityTable.slot(kBassDrumSlot).template lane<T>().velocitySquared,
+            shared.velocityTable.slot(kBassDrumSecondVoiceSlot).template lane<T>().velocitySquared};
+        std::array<PitchDecayEnvelope, 2> envelopes = bassVoiceEnvelope;
+        std::array<WavetableOscillator, 2> oscillators = bassVoiceOscillator;
+        AREnvelope clickEnvelope = bassClickEnvelope;
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
+            const T click = clickEnvelope.output<T>();
+            if (envelopes[0].amplitude<T>() == T(0) && envelopes[1].amplitude<T>() == T(0) && click == T(0))
+                break;
+            T voiceSum = T(0);
+            for (std::size_t k = 0; k < envelopes.size(); ++k) {
+                PitchDecayEnvelope& envelope = envelopes[k];
+                const T a = envelope.amplitude<T>();
+                if (a == T(0))
+                    continue;
+                const T frequency = shared.expTable.lookup(envelope.pitch<T>() * sweep) * baseFrequency;
+                const T tone = oscillators[k].step<T>(frequency, maximum);
+                voiceSum += velocity[k] * tone * a;
+                envelope.step<T>();
+            }
+            T x = voiceSum * levelSquared;
+            if (click != T(0)) {
+                // Linear level and velocity; the noise moves the click by +-6.25 %.
+                x += click * (T(1) + in.noise[frames] * T(0.0625)) * clickGain * level * clickLevel;
+                clickEnvelope.step<T>();
+            }
+            out[frames] = x * T(0.8);
         }
-        T x = voiceSum * lane.levelSquared;
-        if (click != T(0)) {
-            // Linear level and velocity; the noise moves the click by +-6.25 %.
-            x += click * (T(1) + w * T(0.0625)) * lane.clickVelocity * lane.level * lane.clickLevel;
-            bassClickEnvelope.step<T>();
-        }
-        x = x * T(0.8);
-        mix.add(x, lane.gainLeft, lane.gainRight);
+        bassVoiceEnvelope = envelopes;
+        bassVoiceOscillator = oscillators;
+        bassClickEnvelope = clickEnvelope;
+        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
     }
 
     // Every frame, sounding or not: the pulse strikes the filter, whose cutoff falls from sweepElektro
-    // octaves above the base frequency to the filter's lower limit of 100 Hz.
-    template <typename T> void renderElektro(const SharedState& shared, StereoMix<T>& mix)
+    // octaves above the base frequency to the filter's lower limit of 100 Hz. A run with the pulse and
+    // the sweep over and the filter at rest adds zeros and leaves everything as it is, so it is skipped.
+    template <typename T>
+    void renderElektro(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
+        if (bassPulse.remaining() == 0 && bassPulse.value<T>() == T(0) &&
+            bassSweepEnvelope.stage() == DecayEnvelope::kIdle && bassFilter.atRest<T>())
+            return;
         const BassDrumLane<T>& lane = derived<T>();
-        const T frequency =
-            shared.expTable.lookup(bassSweepEnvelope.output<T>() * lane.sweepElektro) * lane.baseFrequency;
-        T y = lowPass(bassFilter, bassPulse.value<T>(), frequency, lane.resonance, shared.values<T>(),
-                      shared.trigTable);
-        if (y > kElektroLimit<T>)
-            y = kElektroLimit<T>;
-        else if (y < -kElektroLimit<T>)
-            y = -kElektroLimit<T>;
-        const T x = y * lane.levelSquared;
-        stepPulse<T>();
-        bassSweepEnvelope.step<T>();
-        mix.add(x, lane.gainLeft, lane.gainRight);
+        const EngineValues<T>& values = shared.values<T>();
+        const T sweep = lane.sweepElektro;
+        const T baseFrequency = lane.baseFrequency;
+        const T resonance = lane.resonance;
+        const T level = lane.levelSquared;
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
+        // Working copies, so the blocks' state stays in registers through the run.
+        BiquadFilter filter = bassFilter;
+        CountdownGate pulse = bassPulse;
+        DecayEnvelope sweepEnvelope = bassSweepEnvelope;
+        T out[kMaxRunFrames];
+        if (sweepEnvelope.stage() == DecayEnvelope::kIdle) {
+            // The sweep is over, so the cutoff holds for the whole run: one update serves every frame.
+            const T frequency = shared.expTable.lookup(sweepEnvelope.output<T>() * sweep) * baseFrequency;
+            updateLowPass(filter, frequency, resonance, values, shared.trigTable);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                T y = filter.processUpdated(pulse.value<T>());
+                if (y > kElektroLimit<T>)
+                    y = kElektroLimit<T>;
+                else if (y < -kElektroLimit<T>)
+                    y = -kElektroLimit<T>;
+                out[i] = y * level;
+                if constexpr (std::is_same_v<T, float>)
+                    pulse.process();
+                else
+                    pulse.processDouble();
+            }
+        } else {
+            // The cutoff is a function of the sweep output alone, so it is looked up again only when
+            // that output changes.
+            bool cutoffKnown = false;
+            T cutoffOf = T(0);
+            T frequency = T(0);
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                const T e = sweepEnvelope.output<T>();
+                if (!cutoffKnown || !(e == cutoffOf)) {
+                    frequency = shared.expTable.lookup(e * sweep) * baseFrequency;
+                    cutoffOf = e;
+                    cutoffKnown = true;
+                }
+                T y = lowPass(filter, pulse.value<T>(), frequency, resonance, values, shared.trigTable);
+                if (y > kElektroLimit<T>)
+                    y = kElektroLimit<T>;
+                else if (y < -kElektroLimit<T>)
+                    y = -kElektroLimit<T>;
+                out[i] = y * level;
+                if constexpr (std::is_same_v<T, float>)
+                    pulse.process();
+                else
+                    pulse.processDouble();
+                sweepEnvelope.step<T>();
+            }
+        }
+        bassFilter = filter;
+        bassPulse = pulse;
+        bassSweepEnvelope = sweepEnvelope;
+        addPannedRun(out, gainLeft, gainRight, left, right, in.count);
     }
 
     // Voice envelope 0 gates the model; its pitch output sweeps the cutoff of the noise filter.
-    template <typename T> void renderClassic(const SharedState& shared, T w, StereoMix<T>& mix)
+    template <typename T>
+    void renderClassic(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        PitchDecayEnvelope& envelope = bassVoiceEnvelope[0];
-        const T a = envelope.amplitude<T>();
-        if (a == T(0))
+        if (bassVoiceEnvelope[0].amplitude<T>() == T(0))
             return;
         const BassDrumLane<T>& lane = derived<T>();
-        const T frequency = shared.expTable.lookup(envelope.pitch<T>() * lane.sweep) * lane.baseFrequency;
-        const T y = lowPass(bassFilter, w, frequency, T(1), shared.values<T>(), shared.trigTable);
+        const EngineValues<T>& values = shared.values<T>();
         const T velocity = shared.velocityTable.slot(kBassDrumSlot).template lane<T>().velocitySquared;
-        const T x = y * lane.levelSquared * velocity * a;
-        envelope.step<T>();
-        mix.add(x, lane.gainLeft, lane.gainRight);
+        const T sweep = lane.sweep;
+        const T baseFrequency = lane.baseFrequency;
+        const T level = lane.levelSquared;
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
+        PitchDecayEnvelope envelope = bassVoiceEnvelope[0];
+        BiquadFilter filter = bassFilter;
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        if (envelope.stage() != PitchDecayEnvelope::kSweep) {
+            // Past the sweep the pitch output holds, and with it the cutoff: one update serves the run.
+            const T frequency = shared.expTable.lookup(envelope.pitch<T>() * sweep) * baseFrequency;
+            updateLowPass(filter, frequency, T(1), values, shared.trigTable);
+            for (; frames < in.count; ++frames) {
+                const T a = envelope.amplitude<T>();
+                if (a == T(0))
+                    break;
+                const T y = filter.processUpdated(in.noise[frames]);
+                out[frames] = y * level * velocity * a;
+                envelope.step<T>();
+            }
+        } else {
+            // The cutoff follows the pitch output alone, which stops changing when the sweep ends.
+            bool cutoffKnown = false;
+            T cutoffOf = T(0);
+            T frequency = T(0);
+            for (; frames < in.count; ++frames) {
+                const T a = envelope.amplitude<T>();
+                if (a == T(0))
+                    break;
+                const T p = envelope.pitch<T>();
+                if (!cutoffKnown || !(p == cutoffOf)) {
+                    frequency = shared.expTable.lookup(p * sweep) * baseFrequency;
+                    cutoffOf = p;
+                    cutoffKnown = true;
+                }
+                const T y = lowPass(filter, in.noise[frames], frequency, T(1), values, shared.trigTable);
+                out[frames] = y * level * velocity * a;
+                envelope.step<T>();
+            }
+        }
+        bassVoiceEnvelope[0] = envelope;
+        bassFilter = filter;
+        addPannedRun(out, gainLeft, gainRight, left, right, frames);
     }
 
     template <typename T> void stepPulse()

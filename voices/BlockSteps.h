@@ -15,8 +15,8 @@ namespace korval {
 
 // One low-pass sample at `frequency` Hz; the filter holds the frequency inside 100 Hz .. half the rate.
 template <typename T>
-T lowPass(BiquadFilter& filter, T x, T frequency, T resonance, const EngineValues<T>& values,
-          const TrigTable& table)
+[[gnu::always_inline]] inline T lowPass(BiquadFilter& filter, T x, T frequency, T resonance,
+                                        const EngineValues<T>& values, const TrigTable& table)
 {
     if constexpr (std::is_same_v<T, float>)
         return filter.processLowPass(x, frequency, resonance, values.invSampleRate, values.halfSampleRate,
@@ -28,8 +28,8 @@ T lowPass(BiquadFilter& filter, T x, T frequency, T resonance, const EngineValue
 
 // One high-pass sample with `gain` at the Nyquist frequency.
 template <typename T>
-T highPass(BiquadFilter& filter, T x, T frequency, T resonance, T gain, const EngineValues<T>& values,
-           const TrigTable& table)
+[[gnu::always_inline]] inline T highPass(BiquadFilter& filter, T x, T frequency, T resonance, T gain,
+                                         const EngineValues<T>& values, const TrigTable& table)
 {
     if constexpr (std::is_same_v<T, float>)
         return filter.processHighPass(x, frequency, resonance, gain, values.invSampleRate,
@@ -41,8 +41,8 @@ T highPass(BiquadFilter& filter, T x, T frequency, T resonance, T gain, const En
 
 // One band-pass sample centred on `frequency` Hz, held inside 100 Hz .. half the rate.
 template <typename T>
-T bandPass(BandPassFilter& filter, T x, T frequency, T resonance, const EngineValues<T>& values,
-           const TrigTable& table)
+[[gnu::always_inline]] inline T bandPass(BandPassFilter& filter, T x, T frequency, T resonance,
+                                         const EngineValues<T>& values, const TrigTable& table)
 {
     if constexpr (std::is_same_v<T, float>)
         return filter.process(x, frequency, resonance, values.invSampleRate, values.halfSampleRate, table);
@@ -53,8 +53,9 @@ T bandPass(BandPassFilter& filter, T x, T frequency, T resonance, const EngineVa
 
 // One sample on each channel of the stereo band-pass; the outputs are read from the filter's lane.
 template <typename T>
-void stereoBandPass(StereoBandPassFilter& filter, T xLeft, T xRight, T frequency, T resonance,
-                    const EngineValues<T>& values, const TrigTable& table)
+[[gnu::always_inline]] inline void stereoBandPass(StereoBandPassFilter& filter, T xLeft, T xRight,
+                                                  T frequency, T resonance, const EngineValues<T>& values,
+                                                  const TrigTable& table)
 {
     if constexpr (std::is_same_v<T, float>)
         filter.process(xLeft, xRight, frequency, resonance, values.invSampleRate, table);
@@ -62,8 +63,37 @@ void stereoBandPass(StereoBandPassFilter& filter, T xLeft, T xRight, T frequency
         filter.processDouble(xLeft, xRight, frequency, resonance, values.invSampleRate, table);
 }
 
+// The coefficient updates of the filters above for a stretch of samples with the same arguments; each
+// is what the first process call of the stretch does first, and the samples then go through
+// processUpdated().
+template <typename T>
+[[gnu::always_inline]] inline void updateLowPass(BiquadFilter& filter, T frequency, T resonance,
+                                                 const EngineValues<T>& values, const TrigTable& table)
+{
+    filter.updateLowPass(frequency, resonance, values.invSampleRate, values.halfSampleRate, table);
+}
+template <typename T>
+[[gnu::always_inline]] inline void updateHighPass(BiquadFilter& filter, T frequency, T resonance, T gain,
+                                                  const EngineValues<T>& values, const TrigTable& table)
+{
+    filter.updateHighPass(frequency, resonance, gain, values.invSampleRate, values.halfSampleRate, table);
+}
+template <typename T>
+[[gnu::always_inline]] inline void updateBandPass(BandPassFilter& filter, T frequency, T resonance,
+                                                  const EngineValues<T>& values, const TrigTable& table)
+{
+    filter.update(frequency, resonance, values.invSampleRate, values.halfSampleRate, table);
+}
+template <typename T>
+[[gnu::always_inline]] inline void updateStereoBandPass(StereoBandPassFilter& filter, T frequency,
+                                                        T resonance, const EngineValues<T>& values,
+                                                        const TrigTable& table)
+{
+    filter.update(frequency, resonance, values.invSampleRate, table);
+}
+
 // One sample of the fixed one-pole low-pass.
-template <typename T> T onePoleLowPass(OnePoleLowPass& filter, T x)
+template <typename T> [[gnu::always_inline]] inline T onePoleLowPass(OnePoleLowPass& filter, T x)
 {
     if constexpr (std::is_same_v<T, float>)
         return filter.process(x);

@@ -11,12 +11,15 @@
 #include "dsp/ThreeBurstEnvelope.h"
 #include "dsp/TwinLanes.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace korval {
 
@@ -82,9 +85,14 @@ public:
     // outputs 0) leaves only the filters' decaying remainder.
     template <KitModel Kit, typename T> void renderClap(const SharedState& shared, T n, StereoMix<T>& mix)
     {
+        renderClapRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run, adding frame i's sample to left[i] and right[i].
+    template <KitModel Kit, typename T>
+    [[gnu::noinline]] void renderClapRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
         auto& envelope = activeBurstEnvelope<Kit>();
-        const T b = envelope.template mainOutput<T>();
-        const T tail = envelope.template tailOutput<T>();
         const ClapLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
         const VelocityLane<T>& velocity = shared.velocityTable.slot(kClapSlot).lane<T>();
@@ -100,13 +108,76 @@ public:
             bodyResonance = lane.classicBodyResonance;
             reverbGain = lane.classicReverbGain;
         }
-        stereoBandPass(clapBodyFilter, n * b * v2, n, bodyFrequency, bodyResonance, values, shared.trigTable);
-        const StereoBandPassFilterLane<T>& body = clapBodyFilter.lane<T>();
-        const T tailBand = bandPass(clapTailFilter, v * tail * body.rightOutput, lane.tailFrequency,
-                                    kTailResonance<T>, values, shared.trigTable);
-        const T c = (reverbGain * tailBand + body.leftOutput) * lane.levelGain;
-        envelope.template step<T>();
-        mix.add(c, lane.gainLeft, lane.gainRight);
+        const T levelGain = lane.levelGain;
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
+        const T tailFrequency = lane.tailFrequency;
+        // Frequencies and resonances hold for the whole run: one update of each filter serves every
+        // frame. The blocks run on working copies, so their state stays in registers.
+        StereoBandPassFilter body = clapBodyFilter;
+        updateStereoBandPass(body, bodyFrequency, bodyResonance, values, shared.trigTable);
+
+        // With the envelope idle at 0 and both filters of the clap's sound at rest, channel A and the
+        // tail get zeros and give zeros all run long, adding nothing: only channel B runs on. Only a
+        // channel B output that is not finite would turn the tail's zero input into something else
+        // (a NaN); then the tail is rendered as usual.
+        if (envelope.idle() && envelope.template mainOutput<T>() == T(0) &&
+            envelope.template tailOutput<T>() == T(0) && body.leftAtRest<T>() && clapTailFilter.atRest<T>()) {
+            T bodyRight[kMaxRunFrames];
+            bool finite = true;
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                body.processUpdatedRight(in.noise[i]);
+                const T r = body.lane<T>().rightOutput;
+                bodyRight[i] = r;
+                finite = finite & (std::fabs(r) <= std::numeric_limits<T>::max());
+            }
+            clapBodyFilter = body;
+            if (finite)
+                return;
+            BandPassFilter tailBand = clapTailFilter;
+            updateBandPass(tailBand, tailFrequency, kTailResonance<T>, values, shared.trigTable);
+            const T tailLevel = envelope.template tailOutput<T>();
+            T out[kMaxRunFrames];
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                const T tailSample = tailBand.processUpdated(v * tailLevel * bodyRight[i]);
+                out[i] = (reverbGain * tailSample + T(0)) * levelGain;
+            }
+            clapTailFilter = tailBand;
+            addPannedRun(out, gainLeft, gainRight, left, right, in.count);
+            return;
+        }
+
+        // In passes: the envelope, the body filter, then the tail filter with the mix.
+        T main[kMaxRunFrames];
+        T tail[kMaxRunFrames];
+        {
+            auto burst = envelope;
+            for (std::int32_t i = 0; i < in.count; ++i) {
+                main[i] = burst.template mainOutput<T>();
+                tail[i] = burst.template tailOutput<T>();
+                burst.template step<T>();
+            }
+            envelope = burst;
+        }
+        T bodyLeft[kMaxRunFrames];
+        T bodyRight[kMaxRunFrames];
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T n = in.noise[i];
+            body.processUpdated(n * main[i] * v2, n);
+            const StereoBandPassFilterLane<T>& outputs = body.lane<T>();
+            bodyLeft[i] = outputs.leftOutput;
+            bodyRight[i] = outputs.rightOutput;
+        }
+        clapBodyFilter = body;
+        BandPassFilter tailBand = clapTailFilter;
+        updateBandPass(tailBand, tailFrequency, kTailResonance<T>, values, shared.trigTable);
+        T out[kMaxRunFrames];
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T tailSample = tailBand.processUpdated(v * tail[i] * bodyRight[i]);
+            out[i] = (reverbGain * tailSample + bodyLeft[i]) * levelGain;
+        }
+        clapTailFilter = tailBand;
+        addPannedRun(out, gainLeft, gainRight, left, right, in.count);
     }
 
     // Both burst envelopes idle with outputs 0; both filters cleared, recomputing at their next step.

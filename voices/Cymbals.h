@@ -9,10 +9,12 @@
 
 #include "dsp/BandPassFilter.h"
 #include "dsp/DecayEnvelope.h"
+#include "dsp/FilterBank.h"
 #include "dsp/PitchDecayEnvelope.h"
 #include "dsp/SamplePlayer.h"
 #include "dsp/TwinLanes.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -108,62 +110,167 @@ public:
     // to mix.
     template <KitModel Kit, typename T> void renderCrash(const SharedState& shared, T n, StereoMix<T>& mix)
     {
+        renderCrashRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent
+    // envelope stays so until the next trigger, which cannot come inside a run.
+    template <KitModel Kit, typename T>
+    [[gnu::noinline]] void renderCrashRun(const SharedState& shared, const RunInputs<T>& in, T* left,
+                                          T* right)
+    {
         const CrashLane<T>& lane = crashValues<T>();
         const T velocity = shared.velocityTable.slot(kCrashSlot).template lane<T>().velocitySquared;
+        const T levelGain = lane.levelGain;
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
         if constexpr (Kit == KitModel::House) {
-            const T c = crashPlayer.step<T>(lane.rateFactor) * lane.levelGain * velocity;
-            mix.add(c, lane.gainLeft, lane.gainRight);
+            SamplePlayer player = crashPlayer;
+            const T rateFactor = lane.rateFactor;
+            T out[kMaxRunFrames];
+            for (std::int32_t i = 0; i < in.count; ++i)
+                out[i] = player.step<T>(rateFactor) * levelGain * velocity;
+            crashPlayer = player;
+            addPannedRun(out, gainLeft, gainRight, left, right, in.count);
         } else {
-            const T a = crashEnvelope.amplitude<T>();
-            if (a == T(0))
+            if (crashEnvelope.amplitude<T>() == T(0))
                 return;
-            const T p = crashEnvelope.pitch<T>();
-            const T e = crashLowEnvelope.output<T>();
-            const T x = source<Kit>(shared, n);
             const EngineValues<T>& values = shared.values<T>();
             // The Classic noise bands ring far more than the Elektro square-mix bands.
             const T midResonance = Kit == KitModel::Elektro ? T(0.024) : T(0.35);
             const T highResonance = Kit == KitModel::Elektro ? T(0.025) : T(0.4);
-            const T low = bandPass(crashLowFilter, x * e, T(250), T(0.1), values, shared.trigTable);
-            const T mid =
-                bandPass(crashMidFilter, x, lane.midFrequency, midResonance, values, shared.trigTable);
-            const T high =
-                bandPass(crashHighFilter, x, lane.highFrequency, highResonance, values, shared.trigTable);
-            const T c = (high * p + mid * a + low) * T(0.25) * lane.levelGain * velocity;
-            crashLowEnvelope.step<T>();
-            crashEnvelope.step<T>();
-            mix.add(c, lane.gainLeft, lane.gainRight);
+            // The run goes through the crash in passes, each on working copies of its blocks (so their
+            // state stays in registers): the envelopes, which also find the frame where the crash
+            // falls silent, then the bands, then the mix. Each frame's values are formed as in a
+            // frame by frame render; only the order between independent blocks differs.
+            T amplitude[kMaxRunFrames];
+            T pitch[kMaxRunFrames];
+            T lowLevel[kMaxRunFrames];
+            std::int32_t frames = 0;
+            {
+                PitchDecayEnvelope envelope = crashEnvelope;
+                DecayEnvelope lowEnvelope = crashLowEnvelope;
+                for (; frames < in.count; ++frames) {
+                    const T a = envelope.amplitude<T>();
+                    if (a == T(0))
+                        break;
+                    amplitude[frames] = a;
+                    pitch[frames] = envelope.pitch<T>();
+                    lowLevel[frames] = lowEnvelope.output<T>();
+                    lowEnvelope.step<T>();
+                    envelope.step<T>();
+                }
+                crashEnvelope = envelope;
+                crashLowEnvelope = lowEnvelope;
+            }
+            // The three bands hold their frequencies for the whole run: one update each serves every
+            // frame. They run side by side, each in its own lane.
+            updateBandPass(crashLowFilter, T(250), T(0.1), values, shared.trigTable);
+            updateBandPass(crashMidFilter, lane.midFrequency, midResonance, values, shared.trigTable);
+            updateBandPass(crashHighFilter, lane.highFrequency, highResonance, values, shared.trigTable);
+            using Bands = BandPassBank<T, 3>;
+            constexpr std::size_t kSlots = Bands::kSlots;
+            T bandInputs[kMaxRunFrames * kSlots];
+            T bandOutputs[kMaxRunFrames * kSlots];
+            for (std::int32_t i = 0; i < frames; ++i) {
+                const T sample = source<Kit>(in, i);
+                T* slots = bandInputs + static_cast<std::size_t>(i) * kSlots;
+                slots[0] = sample * lowLevel[i];
+                slots[1] = sample;
+                slots[2] = sample;
+                for (std::size_t k = 3; k < kSlots; ++k)
+                    slots[k] = T(0);
+            }
+            Bands bands({&crashLowFilter, &crashMidFilter, &crashHighFilter});
+            bands.processRun(bandInputs, bandOutputs, frames);
+            bands.store();
+            T out[kMaxRunFrames];
+            for (std::int32_t i = 0; i < frames; ++i) {
+                const T* slots = bandOutputs + static_cast<std::size_t>(i) * kSlots;
+                const T low = slots[0];
+                const T mid = slots[1];
+                const T high = slots[2];
+                out[i] = (high * pitch[i] + mid * amplitude[i] + low) * T(0.25) * levelGain * velocity;
+            }
+            addPannedRun(out, gainLeft, gainRight, left, right, frames);
         }
     }
 
     // One frame of the ride, gated in the Elektro and Classic kits like the crash.
     template <KitModel Kit, typename T> void renderRide(const SharedState& shared, T n, StereoMix<T>& mix)
     {
+        renderRideRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run.
+    template <KitModel Kit, typename T>
+    [[gnu::noinline]] void renderRideRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
         const RideLane<T>& lane = rideValues<T>();
         const T velocity = shared.velocityTable.slot(kRideSlot).template lane<T>().velocitySquared;
+        const T levelGain = lane.levelGain;
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
         if constexpr (Kit == KitModel::House) {
-            const T r = ridePlayer.step<T>(lane.rateFactor) * lane.levelGain * velocity;
-            mix.add(r, lane.gainLeft, lane.gainRight);
+            SamplePlayer player = ridePlayer;
+            const T rateFactor = lane.rateFactor;
+            T out[kMaxRunFrames];
+            for (std::int32_t i = 0; i < in.count; ++i)
+                out[i] = player.step<T>(rateFactor) * levelGain * velocity;
+            ridePlayer = player;
+            addPannedRun(out, gainLeft, gainRight, left, right, in.count);
         } else {
-            const T a = rideEnvelope.amplitude<T>();
-            if (a == T(0))
+            if (rideEnvelope.amplitude<T>() == T(0))
                 return;
-            const T p = rideEnvelope.pitch<T>();
-            const T e = rideTopEnvelope.output<T>();
-            const T x = source<Kit>(shared, n);
             const EngineValues<T>& values = shared.values<T>();
             const T lowFrequency =
                 Kit == KitModel::Elektro ? lane.elektroLowFrequency : lane.classicLowFrequency;
-            const T top = bandPass(rideTopFilter, x, lane.topFrequency, T(0.25), values, shared.trigTable);
-            // The centre glides from twice the sweep frequency down to it during the first stage; the
-            // filter holds it at half the sample rate while it lies above.
-            const T sweepCentre = lane.sweepFrequency * shared.expTable.lookup(p);
-            const T sweep = bandPass(rideSweepFilter, x, sweepCentre, T(0.02), values, shared.trigTable);
-            const T low = bandPass(rideLowFilter, x, lowFrequency, T(0.025), values, shared.trigTable);
-            const T r = (top * e + sweep * p * T(0.5) + low * a * T(0.1)) * lane.levelGain * velocity;
-            rideTopEnvelope.step<T>();
-            rideEnvelope.step<T>();
-            mix.add(r, lane.gainLeft, lane.gainRight);
+            const T sweepFrequency = lane.sweepFrequency;
+            // The three bands take the same input, so they run side by side; the top and low bands
+            // hold their frequencies for the whole run, and past the first stage the pitch output holds,
+            // and with it the sweep band's centre: then one update each serves every frame.
+            const bool sweeping = rideEnvelope.stage() == PitchDecayEnvelope::kSweep;
+            updateBandPass(rideTopFilter, lane.topFrequency, T(0.25), values, shared.trigTable);
+            updateBandPass(rideLowFilter, lowFrequency, T(0.025), values, shared.trigTable);
+            if (!sweeping)
+                updateBandPass(rideSweepFilter,
+                               sweepFrequency * shared.expTable.lookup(rideEnvelope.pitch<T>()), T(0.02),
+                               values, shared.trigTable);
+            using Bands = BandPassBank<T, 3>;
+            Bands bands({&rideTopFilter, &rideSweepFilter, &rideLowFilter});
+            PitchDecayEnvelope envelope = rideEnvelope;
+            DecayEnvelope topEnvelope = rideTopEnvelope;
+            T out[kMaxRunFrames];
+            T bandOutputs[Bands::kSlots];
+            std::int32_t frames = 0;
+            for (; frames < in.count; ++frames) {
+                const T a = envelope.amplitude<T>();
+                if (a == T(0))
+                    break;
+                const T p = envelope.pitch<T>();
+                const T e = topEnvelope.output<T>();
+                if (sweeping) {
+                    // The centre glides from twice the sweep frequency down to it during the first
+                    // stage; the filter holds it at half the sample rate while it lies above. With its
+                    // fixed resonance the band's coefficients change exactly when its table entry does.
+                    const std::int32_t entry = rideSweepFilter.lane<T>().coefficientIndex;
+                    updateBandPass(rideSweepFilter, sweepFrequency * shared.expTable.lookup(p), T(0.02),
+                                   values, shared.trigTable);
+                    if (rideSweepFilter.lane<T>().coefficientIndex != entry)
+                        bands.refreshCoefficients(1);
+                }
+                bands.processSameInput(source<Kit>(in, frames), bandOutputs);
+                const T top = bandOutputs[0];
+                const T sweep = bandOutputs[1];
+                const T low = bandOutputs[2];
+                out[frames] = (top * e + sweep * p * T(0.5) + low * a * T(0.1)) * levelGain * velocity;
+                topEnvelope.step<T>();
+                envelope.step<T>();
+            }
+            bands.store();
+            rideEnvelope = envelope;
+            rideTopEnvelope = topEnvelope;
+            addPannedRun(out, gainLeft, gainRight, left, right, frames);
         }
     }
 
@@ -203,12 +310,12 @@ public:
 private:
     // The synthesised cymbals' common source: the six-square mix in the Elektro kit (stepped by the
     // engine before any instrument), the frame's noise value in the Classic kit.
-    template <KitModel Kit, typename T> static T source(const SharedState& shared, T n)
+    template <KitModel Kit, typename T> static T source(const RunInputs<T>& in, std::int32_t i)
     {
         if constexpr (Kit == KitModel::Elektro)
-            return shared.squareBank.lane<T>().sumOutput;
+            return in.squareSum[i];
         else
-            return n;
+            return in.noise[i];
     }
 
     template <typename T>

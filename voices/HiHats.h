@@ -11,6 +11,7 @@
 #include "dsp/SampleData.h"
 #include "dsp/TwinLanes.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/RecordingSet.h"
 #include "voices/SharedState.h"
@@ -90,30 +91,53 @@ public:
     // nothing runs while the envelope is at 0; otherwise the panned sample is added to mix.
     template <KitModel Kit, typename T> void renderHats(const SharedState& shared, T n, StereoMix<T>& mix)
     {
+        renderHatsRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent
+    // envelope stays so until the next trigger, which cannot come inside a run.
+    template <KitModel Kit, typename T>
+    [[gnu::noinline]] void renderHatsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
         const HiHatsLane<T>& lane = derived<T>();
         const T velocity = shared.velocityTable.slot(kHiHatSlot).template lane<T>().velocitySquared;
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
         if constexpr (Kit == KitModel::House) {
-            const T p = hatPlayer.step<T>(lane.rateFactor);
-            const T h = p * lane.levelGain * velocity;
-            mix.add(h, lane.gainLeft, lane.gainRight);
+            // Working copy, so the player's state stays in registers through the run.
+            HihatPlayer player = hatPlayer;
+            const T rateFactor = lane.rateFactor;
+            const T levelGain = lane.levelGain;
+            for (; frames < in.count; ++frames)
+                out[frames] = player.step<T>(rateFactor) * levelGain * velocity;
+            hatPlayer = player;
         } else {
-            const T e = hatEnvelope.output<T>();
-            if (e == T(0))
+            if (hatEnvelope.output<T>() == T(0))
                 return;
-            T x = n;
             T resonance = T(0.1);
             T levelGain = lane.classicLevelGain;
             if constexpr (Kit == KitModel::Elektro) {
-                x = shared.squareBank.lane<T>().sumOutput;
                 resonance = T(0.09);
                 levelGain = lane.levelGain;
             }
-            const T y =
-                bandPass(hatFilter, x, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
-            const T h = y * levelGain * velocity * e;
-            hatEnvelope.step<T>();
-            mix.add(h, lane.gainLeft, lane.gainRight);
+            DecayEnvelope envelope = hatEnvelope;
+            BandPassFilter filter = hatFilter;
+            updateBandPass(filter, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
+            for (; frames < in.count; ++frames) {
+                const T e = envelope.output<T>();
+                if (e == T(0))
+                    break;
+                T x = in.noise[frames];
+                if constexpr (Kit == KitModel::Elektro)
+                    x = in.squareSum[frames];
+                const T y = filter.processUpdated(x);
+                out[frames] = y * levelGain * velocity * e;
+                envelope.step<T>();
+            }
+            hatEnvelope = envelope;
+            hatFilter = filter;
         }
+        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
     }
 
     // Stops the player, idles the envelope and resets the filter, in both precisions.

@@ -17,6 +17,7 @@
 #include "dsp/WaveTable.h"
 #include "dsp/WavetableOscillator.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -84,15 +85,44 @@ public:
     }
 
     // Adds this frame's note-37 instrument to mix; w is the frame's noise value. Each kit's model is
-    // gated by its envelope and does no work at all while that envelope is silent.
+    // gated by its envelope and does no work at all while that envelope is silent. A sounding House
+    // rimshot takes its own draw from the random sequence, after the frame's noise value.
     template <KitModel Kit, typename T> void renderRim(const SharedState& shared, T w, StereoMix<T>& mix)
     {
+        RunInputs<T> in = singleFrameInputs(shared, w);
+        std::int32_t draw = 0;
+        if constexpr (Kit == KitModel::House) {
+            if (rimshotSoundingFrames<T>(1) == 1)
+                draw = nextRandom();
+        }
+        in.rimshotDraws = &draw;
+        renderRimRun<Kit>(shared, in, &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run, adding frame i's sample to left[i] and right[i]. A gating
+    // envelope that has fallen silent stays so until the next trigger, which cannot come inside a run.
+    template <KitModel Kit, typename T>
+    [[gnu::noinline]] void renderRimRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
         if constexpr (Kit == KitModel::House)
-            renderRimshot(shared, mix);
+            renderRimshot(shared, in, left, right);
         else if constexpr (Kit == KitModel::Elektro)
-            renderCowbell(shared, mix);
+            renderCowbell(shared, in, left, right);
         else
-            renderScratch(shared, w, mix);
+            renderScratch(shared, in, left, right);
+    }
+
+    // In how many of the next `frames` frames the House rimshot sounds (and takes a draw): its gate
+    // envelope falls silent after a fixed number of steps, whatever the other values.
+    template <typename T> std::int32_t rimshotSoundingFrames(std::int32_t frames) const
+    {
+        DecayEnvelope gate = rimshotEnvelope[0];
+        std::int32_t sounding = 0;
+        while (sounding < frames && gate.output<T>() != T(0)) {
+            gate.step<T>();
+            ++sounding;
+        }
+        return sounding;
     }
 
     // Silences every envelope and clears every filter of all three models; oscillator phases stay.
@@ -107,70 +137,116 @@ private:
     template <typename T> static void derive(RimshotGroupLane<T>& lane, std::int32_t index, T u);
 
     // Gated by rimshotEnvelope[0]. Level and velocity act on the 2 kHz tone before the filters and on
-    // the whole sound after them, so lowering either leaves more of the 1 kHz tone.
-    template <typename T> void renderRimshot(const SharedState& shared, StereoMix<T>& mix)
+    // the whole sound after them, so lowering either leaves more of the 1 kHz tone. Each model's blocks
+    // run on working copies, so their state stays in registers through the run.
+    template <typename T>
+    void renderRimshot(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        const T e0 = rimshotEnvelope[0].output<T>();
-        if (e0 == T(0))
+        if (rimshotEnvelope[0].output<T>() == T(0))
             return;
-        const T e1 = rimshotEnvelope[1].output<T>();
         const RimshotGroupLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
         const T v = shared.velocityTable.slot(kRimSlot).lane<T>().velocityFraction;
-        const T low = rimshotOscillator[0].step<T>(T(1000), values.halfSampleRate);
-        const T high = rimshotOscillator[1].step<T>(T(2000), values.halfSampleRate);
-        const T input = e1 * high * lane.rimLevel * v + low * e0;
-        // A fresh draw every frame keeps the resonance wandering within 0.99875 .. 0.999, so the
-        // ringing never repeats exactly; the filter recomputes its coefficients on every frame. The
-        // draw comes from the one random sequence, after the frame's noise value.
-        const auto r = static_cast<T>(nextRandom());
-        const T resonance = T(0.99875) + r / T(32767) * T(0.00025);
-        T ring = highPass(rimshotHighPass, input, T(440), resonance, T(1), values, shared.trigTable);
-        if (ring > T(0.5))
-            ring = T(0.5);
-        else if (ring < T(-0.5))
-            ring = T(-0.5);
-        const T soft = onePoleLowPass(rimshotLowPass, ring);
-        const T x = soft * lane.rimLevel * v;
-        rimshotEnvelope[0].step<T>();
-        rimshotEnvelope[1].step<T>();
-        mix.add(x, lane.rimGainLeft, lane.rimGainRight);
+        const T level = lane.rimLevel;
+        DecayEnvelope lowEnvelope = rimshotEnvelope[0];
+        DecayEnvelope highEnvelope = rimshotEnvelope[1];
+        WavetableOscillator lowTone = rimshotOscillator[0];
+        WavetableOscillator highTone = rimshotOscillator[1];
+        BiquadFilter ringFilter = rimshotHighPass;
+        OnePoleLowPass softFilter = rimshotLowPass;
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
+            const T e0 = lowEnvelope.output<T>();
+            if (e0 == T(0))
+                break;
+            const T e1 = highEnvelope.output<T>();
+            const T low = lowTone.step<T>(T(1000), values.halfSampleRate);
+            const T high = highTone.step<T>(T(2000), values.halfSampleRate);
+            const T input = e1 * high * level * v + low * e0;
+            // A fresh draw every frame keeps the resonance wandering within 0.99875 .. 0.999, so the
+            // ringing never repeats exactly; the filter recomputes its coefficients on every frame. The
+            // draw comes from the one random sequence, after the frame's noise value.
+            const auto r = static_cast<T>(in.rimshotDraws[frames]);
+            const T resonance = T(0.99875) + r / T(32767) * T(0.00025);
+            T ring = highPass(ringFilter, input, T(440), resonance, T(1), values, shared.trigTable);
+            if (ring > T(0.5))
+                ring = T(0.5);
+            else if (ring < T(-0.5))
+                ring = T(-0.5);
+            const T soft = onePoleLowPass(softFilter, ring);
+            out[frames] = soft * level * v;
+            lowEnvelope.step<T>();
+            highEnvelope.step<T>();
+        }
+        rimshotEnvelope[0] = lowEnvelope;
+        rimshotEnvelope[1] = highEnvelope;
+        rimshotOscillator[0] = lowTone;
+        rimshotOscillator[1] = highTone;
+        rimshotHighPass = ringFilter;
+        rimshotLowPass = softFilter;
+        addPannedRun(out, lane.rimGainLeft, lane.rimGainRight, left, right, frames);
     }
 
     // Gated by cowbellDecay. The envelope starts at 1.5, loses its fast part within about 15 ms and
     // then fades linearly from about 0.45 to 0.
-    template <typename T> void renderCowbell(const SharedState& shared, StereoMix<T>& mix)
+    template <typename T>
+    void renderCowbell(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        const T l = cowbellDecay.value<T>();
-        if (l == T(0))
+        if (cowbellDecay.value<T>() == T(0))
             return;
-        const T e = cowbellEnvelope.output<T>();
         const RimshotGroupLane<T>& lane = derived<T>();
-        const EngineValues<T>& values = shared.values<T>();
         const T v2 = shared.velocityTable.slot(kRimSlot).lane<T>().velocitySquared;
-        // The bank runs freely (stepped once per frame before any instrument), so each hit starts at
-        // whatever phases its two squares have reached.
-        const T pair = shared.squareBank.lane<T>().pairOutput;
-        const T bp = bandPass(cowbellFilter, pair, T(1250), T(1), values, shared.trigTable);
-        const T x = (l * T(0.5) + e) * bp * lane.rimLevelSquared * v2;
-        cowbellDecay.step<T>();
-        cowbellEnvelope.step<T>();
-        mix.add(x, lane.rimGainLeft, lane.rimGainRight);
+        const T level = lane.rimLevelSquared;
+        LinearDecay decay = cowbellDecay;
+        DecayEnvelope envelope = cowbellEnvelope;
+        BandPassFilter filter = cowbellFilter;
+        updateBandPass(filter, T(1250), T(1), shared.values<T>(), shared.trigTable);
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
+            const T l = decay.value<T>();
+            if (l == T(0))
+                break;
+            const T e = envelope.output<T>();
+            // The bank runs freely (stepped once per frame before any instrument), so each hit starts at
+            // whatever phases its two squares have reached.
+            const T bp = filter.processUpdated(in.squarePair[frames]);
+            out[frames] = (l * T(0.5) + e) * bp * level * v2;
+            decay.step<T>();
+            envelope.step<T>();
+        }
+        cowbellDecay = decay;
+        cowbellEnvelope = envelope;
+        cowbellFilter = filter;
+        addPannedRun(out, lane.rimGainLeft, lane.rimGainRight, left, right, frames);
     }
 
     // Gated by scratchEnvelope.
-    template <typename T> void renderScratch(const SharedState& shared, T w, StereoMix<T>& mix)
+    template <typename T>
+    void renderScratch(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        const T a = scratchEnvelope.output<T>();
-        if (a == T(0))
+        if (scratchEnvelope.output<T>() == T(0))
             return;
         const RimshotGroupLane<T>& lane = derived<T>();
-        const EngineValues<T>& values = shared.values<T>();
         const T v2 = shared.velocityTable.slot(kRimSlot).lane<T>().velocitySquared;
-        const T y = lowPass(scratchFilter, w, T(500), T(0), values, shared.trigTable);
-        const T x = y * lane.rimLevelScratch * v2 * a;
-        scratchEnvelope.step<T>();
-        mix.add(x, lane.rimGainLeft, lane.rimGainRight);
+        const T level = lane.rimLevelScratch;
+        AREnvelope envelope = scratchEnvelope;
+        BiquadFilter filter = scratchFilter;
+        updateLowPass(filter, T(500), T(0), shared.values<T>(), shared.trigTable);
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
+            const T a = envelope.output<T>();
+            if (a == T(0))
+                break;
+            const T y = filter.processUpdated(in.noise[frames]);
+            out[frames] = y * level * v2 * a;
+            envelope.step<T>();
+        }
+        scratchEnvelope = envelope;
+        scratchFilter = filter;
+        addPannedRun(out, lane.rimGainLeft, lane.rimGainRight, left, right, frames);
     }
 
     WavetableOscillator rimshotOscillator[2]; // House: 1000 Hz, 2000 Hz

@@ -17,6 +17,7 @@
 #include "dsp/WaveTable.h"
 #include "dsp/WavetableOscillator.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -85,12 +86,21 @@ public:
     // envelope is silent.
     template <KitModel Kit, typename T> void renderSnare(const SharedState& shared, T w, StereoMix<T>& mix)
     {
+        renderSnareRun<Kit>(shared, singleFrameInputs(shared, w), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run, adding frame i's sample to left[i] and right[i]. A gating
+    // envelope that has fallen silent stays so until the next trigger, which cannot come inside a run.
+    template <KitModel Kit, typename T>
+    [[gnu::noinline]] void renderSnareRun(const SharedState& shared, const RunInputs<T>& in, T* left,
+                                          T* right)
+    {
         if constexpr (Kit == KitModel::House)
-            renderHouse(shared, w, mix);
+            renderHouse(shared, in, left, right);
         else if constexpr (Kit == KitModel::Elektro)
-            renderElektro(shared, w, mix);
+            renderElektro(shared, in, left, right);
         else
-            renderClassic(shared, w, mix);
+            renderClassic(shared, in, left, right);
     }
 
     // Silences every envelope and clears every filter; the oscillator phase stays.
@@ -106,63 +116,126 @@ private:
     static void derive(SnareDrumLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
 
     // Gated by the amplitude of snareEnvelope; the tone sounds only during the sweep, while the snap
-    // holds through the sweep and then decays.
-    template <typename T> void renderHouse(const SharedState& shared, T w, StereoMix<T>& mix)
+    // holds through the sweep and then decays. The blocks run on working copies, so their state stays
+    // in registers through the run; the snap filters hold their frequency, so one update each serves
+    // the run.
+    template <typename T>
+    void renderHouse(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        const T a = snareEnvelope.amplitude<T>();
-        if (a == T(0))
+        if (snareEnvelope.amplitude<T>() == T(0))
             return;
         const SnareDrumLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
-        const T p = snareEnvelope.pitch<T>();
-        const T tone = snareOscillator.step<T>(shared.expTable.lookup(p * T(0.05)) * lane.houseToneFrequency,
-                                               values.halfSampleRate);
-        const T low =
-            lowPass(snareNoiseLowPass, w, lane.houseNoiseFrequency, T(0.025), values, shared.trigTable);
-        const T high = highPass(snareNoiseHighPass, low, lane.houseNoiseFrequency, T(0.025), T(1), values,
-                                shared.trigTable);
-        const T x = (high * lane.snap * a + tone * p * T(0.25)) * lane.levelHouse;
-        snareEnvelope.step<T>();
-        mix.add(x, lane.gainLeft, lane.gainRight);
+        const T toneFrequency = lane.houseToneFrequency;
+        const T snap = lane.snap;
+        const T level = lane.levelHouse;
+        PitchDecayEnvelope envelope = snareEnvelope;
+        WavetableOscillator oscillator = snareOscillator;
+        BiquadFilter lowPassFilter = snareNoiseLowPass;
+        BiquadFilter highPassFilter = snareNoiseHighPass;
+        updateLowPass(lowPassFilter, lane.houseNoiseFrequency, T(0.025), values, shared.trigTable);
+        updateHighPass(highPassFilter, lane.houseNoiseFrequency, T(0.025), T(1), values, shared.trigTable);
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
+            const T a = envelope.amplitude<T>();
+            if (a == T(0))
+                break;
+            const T p = envelope.pitch<T>();
+            const T tone = oscillator.step<T>(shared.expTable.lookup(p * T(0.05)) * toneFrequency,
+                                              values.halfSampleRate);
+            const T low = lowPassFilter.processUpdated(in.noise[frames]);
+            const T high = highPassFilter.processUpdated(low);
+            out[frames] = (high * snap * a + tone * p * T(0.25)) * level;
+            envelope.step<T>();
+        }
+        snareEnvelope = envelope;
+        snareOscillator = oscillator;
+        snareNoiseLowPass = lowPassFilter;
+        snareNoiseHighPass = highPassFilter;
+        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
     }
 
     // Gated by the amplitude of snareEnvelope; the tone (oscillator plus low-passed noise) fades with
     // the sweep, which adds up to 1 Hz to the oscillator.
-    template <typename T> void renderElektro(const SharedState& shared, T w, StereoMix<T>& mix)
+    template <typename T>
+    void renderElektro(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        const T a = snareEnvelope.amplitude<T>();
-        if (a == T(0))
+        if (snareEnvelope.amplitude<T>() == T(0))
             return;
         const SnareDrumLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
-        const T p = snareEnvelope.pitch<T>();
-        const T tone = snareOscillator.step<T>(lane.toneFrequency + p, values.halfSampleRate);
-        const T low = lowPass(snareNoiseLowPass, w, T(15000), T(0), values, shared.trigTable);
-        const T high = highPass(snareNoiseHighPass, low, T(7500), T(0), T(1), values, shared.trigTable);
-        const T x = (high * lane.snap * a + (tone + low) * p * T(0.5)) * lane.levelElektro;
-        snareEnvelope.step<T>();
-        mix.add(x, lane.gainLeft, lane.gainRight);
+        const T toneFrequency = lane.toneFrequency;
+        const T snap = lane.snap;
+        const T level = lane.levelElektro;
+        PitchDecayEnvelope envelope = snareEnvelope;
+        WavetableOscillator oscillator = snareOscillator;
+        BiquadFilter lowPassFilter = snareNoiseLowPass;
+        BiquadFilter highPassFilter = snareNoiseHighPass;
+        updateLowPass(lowPassFilter, T(15000), T(0), values, shared.trigTable);
+        updateHighPass(highPassFilter, T(7500), T(0), T(1), values, shared.trigTable);
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
+            const T a = envelope.amplitude<T>();
+            if (a == T(0))
+                break;
+            const T p = envelope.pitch<T>();
+            const T tone = oscillator.step<T>(toneFrequency + p, values.halfSampleRate);
+            const T low = lowPassFilter.processUpdated(in.noise[frames]);
+            const T high = highPassFilter.processUpdated(low);
+            out[frames] = (high * snap * a + (tone + low) * p * T(0.5)) * level;
+            envelope.step<T>();
+        }
+        snareEnvelope = envelope;
+        snareOscillator = oscillator;
+        snareNoiseLowPass = lowPassFilter;
+        snareNoiseHighPass = highPassFilter;
+        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
     }
 
     // Gated by snareNoiseEnvelope; the tone's linear decay (0.1 .. 0.2) always ends before the snap's
     // (0.125 .. 0.35), so the snap envelope decides when the model stops.
-    template <typename T> void renderClassic(const SharedState& shared, T w, StereoMix<T>& mix)
+    template <typename T>
+    void renderClassic(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        const T e = snareNoiseEnvelope.output<T>();
-        if (e == T(0))
+        if (snareNoiseEnvelope.output<T>() == T(0))
             return;
         const SnareDrumLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
-        const T l = snareToneDecay.value<T>();
-        const T tone = lowPass(snareToneFilter, w, shared.expTable.lookup(l * T(0.025)) * lane.toneFrequency,
-                               T(0.8), values, shared.trigTable);
-        const T low = lowPass(snareNoiseLowPass, w, T(15000), T(0.012), values, shared.trigTable);
-        const T high = highPass(snareNoiseHighPass, low, T(5000), T(0.012), T(1), values, shared.trigTable);
         const T velocity = shared.velocityTable.slot(kSnareSlot).lane<T>().velocitySquared;
-        const T x = (high * lane.snap * e + tone * l) * lane.levelClassic * velocity;
-        snareToneDecay.step<T>();
-        snareNoiseEnvelope.step<T>();
-        mix.add(x, lane.gainLeft, lane.gainRight);
+        const T toneFrequency = lane.toneFrequency;
+        const T snap = lane.snap;
+        const T level = lane.levelClassic;
+        DecayEnvelope noiseEnvelope = snareNoiseEnvelope;
+        LinearDecay toneDecay = snareToneDecay;
+        BiquadFilter toneFilter = snareToneFilter;
+        BiquadFilter lowPassFilter = snareNoiseLowPass;
+        BiquadFilter highPassFilter = snareNoiseHighPass;
+        updateLowPass(lowPassFilter, T(15000), T(0.012), values, shared.trigTable);
+        updateHighPass(highPassFilter, T(5000), T(0.012), T(1), values, shared.trigTable);
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
+            const T e = noiseEnvelope.output<T>();
+            if (e == T(0))
+                break;
+            const T w = in.noise[frames];
+            const T l = toneDecay.value<T>();
+            const T tone = lowPass(toneFilter, w, shared.expTable.lookup(l * T(0.025)) * toneFrequency,
+                                   T(0.8), values, shared.trigTable);
+            const T low = lowPassFilter.processUpdated(w);
+            const T high = highPassFilter.processUpdated(low);
+            out[frames] = (high * snap * e + tone * l) * level * velocity;
+            toneDecay.step<T>();
+            noiseEnvelope.step<T>();
+        }
+        snareNoiseEnvelope = noiseEnvelope;
+        snareToneDecay = toneDecay;
+        snareToneFilter = toneFilter;
+        snareNoiseLowPass = lowPassFilter;
+        snareNoiseHighPass = highPassFilter;
+        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
     }
 
     PitchDecayEnvelope snareEnvelope; // House, Elektro

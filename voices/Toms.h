@@ -11,11 +11,13 @@
 #include "dsp/CountdownGate.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/ExpTable.h"
+#include "dsp/FilterBank.h"
 #include "dsp/PitchDecayEnvelope.h"
 #include "dsp/TwinLanes.h"
 #include "dsp/WaveTable.h"
 #include "dsp/WavetableOscillator.h"
 #include "voices/BlockSteps.h"
+#include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -94,13 +96,24 @@ public:
     // run every frame.
     template <KitModel Kit, typename T> void renderToms(const SharedState& shared, T w, StereoMix<T>& mix)
     {
-        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-            if constexpr (Kit == KitModel::House)
-                renderHouse(shared, t, w, mix);
-            else if constexpr (Kit == KitModel::Elektro)
-                renderElektro(shared, t, mix);
-            else
-                renderClassic(shared, t, mix);
+        renderTomsRun<Kit>(shared, singleFrameInputs(shared, w), &mix.left, &mix.right);
+    }
+
+    // The same for every frame of a run: each frame's sums get the low, then the mid, then the high tom.
+    // The toms are independent: the House and Classic toms each run through the whole run in turn, the
+    // three Elektro filters side by side.
+    template <KitModel Kit, typename T>
+    [[gnu::noinline]] void renderTomsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    {
+        if constexpr (Kit == KitModel::Elektro) {
+            renderElektro(shared, in, left, right);
+        } else {
+            for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+                if constexpr (Kit == KitModel::House)
+                    renderHouse(shared, t, in, left, right);
+                else
+                    renderClassic(shared, t, in, left, right);
+            }
         }
     }
 
@@ -119,62 +132,128 @@ private:
     static void derive(TomsLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
 
     // Gated by the amplitude of tomEnvelope[t]: the pitch glides from half an octave above the House
-    // frequency down to it during the sweep, fading the overtone and the noise with it.
-    template <typename T> void renderHouse(const SharedState& shared, std::size_t t, T w, StereoMix<T>& mix)
+    // frequency down to it during the sweep, fading the overtone and the noise with it. The blocks run
+    // on working copies, so their state stays in registers through the run.
+    template <typename T>
+    void renderHouse(const SharedState& shared, std::size_t t, const RunInputs<T>& in, T* left, T* right)
     {
-        PitchDecayEnvelope& envelope = tomEnvelope[t];
-        const T a = envelope.amplitude<T>();
-        if (a == T(0))
+        if (tomEnvelope[t].amplitude<T>() == T(0))
             return;
         const TomsLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
-        const T p = envelope.pitch<T>();
-        const T glide = shared.expTable.lookup(p * T(0.5));
-        const T fundamental = tomOscillator[t].step<T>(glide * lane.houseFrequency[t], values.halfSampleRate);
-        const T overtone = tomOvertoneOscillator[t].step<T>(
-            lane.overtoneRatio * lane.houseFrequency[t] * glide, values.halfSampleRate);
-        const T noise = lowPass(tomFilter[t], w, T(1000), T(0.1), values, shared.trigTable);
-        T s = (noise * T(0.5) + overtone) * p + fundamental;
-        // Loud noise peaks are clipped while the glide is on.
-        if (s > T(1))
-            s = T(1);
-        else if (s < T(-1))
-            s = T(-1);
-        const T x = s * (lane.levelHouse[t] * a);
-        envelope.step<T>();
-        mix.add(x, lane.gainLeft[t], lane.gainRight[t]);
+        const T frequency = lane.houseFrequency[t];
+        const T overtoneRatio = lane.overtoneRatio;
+        const T level = lane.levelHouse[t];
+        const T gainLeft = lane.gainLeft[t];
+        const T gainRight = lane.gainRight[t];
+        const T maximum = values.halfSampleRate;
+        PitchDecayEnvelope envelope = tomEnvelope[t];
+        WavetableOscillator fundamentalOscillator = tomOscillator[t];
+        WavetableOscillator overtoneOscillator = tomOvertoneOscillator[t];
+        BiquadFilter filter = tomFilter[t];
+        updateLowPass(filter, T(1000), T(0.1), values, shared.trigTable);
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
+            const std::int32_t i = frames;
+            const T a = envelope.amplitude<T>();
+            if (a == T(0))
+                break;
+            const T p = envelope.pitch<T>();
+            const T glide = shared.expTable.lookup(p * T(0.5));
+            const T fundamental = fundamentalOscillator.step<T>(glide * frequency, maximum);
+            const T overtone = overtoneOscillator.step<T>(overtoneRatio * frequency * glide, maximum);
+            const T noise = filter.processUpdated(in.noise[i]);
+            T s = (noise * T(0.5) + overtone) * p + fundamental;
+            // Loud noise peaks are clipped while the glide is on.
+            if (s > T(1))
+                s = T(1);
+            else if (s < T(-1))
+                s = T(-1);
+            out[i] = s * (level * a);
+            envelope.step<T>();
+        }
+        tomEnvelope[t] = envelope;
+        tomOscillator[t] = fundamentalOscillator;
+        tomOvertoneOscillator[t] = overtoneOscillator;
+        tomFilter[t] = filter;
+        addPannedRun(out, gainLeft, gainRight, left, right, frames);
     }
 
-    // Every frame, sounding or not: the pulse strikes a low-pass at the tom's pitch, resonance 2.
-    template <typename T> void renderElektro(const SharedState& shared, std::size_t t, StereoMix<T>& mix)
+    // Every frame, sounding or not: each pulse strikes a low-pass at its tom's pitch, resonance 2. The
+    // three filters run side by side. A run with every pulse over and every filter at rest adds zeros
+    // and leaves everything as it is, so it is skipped.
+    template <typename T>
+    void renderElektro(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
+        bool resting = true;
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+            resting = resting && tomPulse[t].remaining() == 0 && tomPulse[t].value<T>() == T(0) &&
+                      tomFilter[t].atRest<T>();
+        if (resting)
+            return;
         const TomsLane<T>& lane = derived<T>();
-        const T y = lowPass(tomFilter[t], tomPulse[t].value<T>(), lane.frequency[t], T(2), shared.values<T>(),
-                            shared.trigTable);
-        const T x = y * lane.level[t];
-        if constexpr (std::is_same_v<T, float>)
-            tomPulse[t].process();
-        else
-            tomPulse[t].processDouble();
-        mix.add(x, lane.gainLeft[t], lane.gainRight[t]);
+        const EngineValues<T>& values = shared.values<T>();
+        // Frequencies and resonance hold for the whole run: one update of each filter serves every frame.
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+            updateLowPass(tomFilter[t], lane.frequency[t], T(2), values, shared.trigTable);
+        // The pulses first, each frame's three in one slot group, then the filters side by side, then
+        // each tom's level and its share of the sums: low, mid, then high in each frame.
+        using Filters = BiquadBank<T, kTomCount>;
+        T pulseValues[kMaxRunFrames * Filters::kSlots];
+        for (std::size_t k = kTomCount; k < Filters::kSlots; ++k)
+            for (std::int32_t i = 0; i < in.count; ++i)
+                pulseValues[static_cast<std::size_t>(i) * Filters::kSlots + k] = T(0);
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+            tomPulse[t].valuesRun(pulseValues + t, Filters::kSlots, in.count);
+        T filtered[kMaxRunFrames * Filters::kSlots];
+        Filters filters({&tomFilter[0], &tomFilter[1], &tomFilter[2]});
+        filters.processRun(pulseValues, filtered, in.count);
+        filters.store();
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+            const T level = lane.level[t];
+            T out[kMaxRunFrames];
+            for (std::int32_t i = 0; i < in.count; ++i)
+                out[i] = filtered[static_cast<std::size_t>(i) * Filters::kSlots + t] * level;
+            addPannedRun(out, lane.gainLeft[t], lane.gainRight[t], left, right, in.count);
+        }
     }
 
     // Gated by tomDecayEnvelope[t]: the hit starts 0.275 octave sharp, a quarter octave from the bend
     // envelope (gone after 10 ms) and 0.025 octave that follows the amplitude down.
-    template <typename T> void renderClassic(const SharedState& shared, std::size_t t, StereoMix<T>& mix)
+    template <typename T>
+    void renderClassic(const SharedState& shared, std::size_t t, const RunInputs<T>& in, T* left, T* right)
     {
-        const T e = tomDecayEnvelope[t].output<T>();
-        if (e == T(0))
+        if (tomDecayEnvelope[t].output<T>() == T(0))
             return;
         const TomsLane<T>& lane = derived<T>();
-        const T b = tomBendEnvelope[t].output<T>();
-        const T frequency = shared.expTable.lookup(b * T(0.25) + e * T(0.025)) * lane.frequency[t];
-        const T fundamental = tomOscillator[t].step<T>(frequency, shared.values<T>().halfSampleRate);
         const T velocity = shared.velocityTable.slot(kSlots[t]).lane<T>().velocitySquared;
-        const T x = fundamental * lane.decayGain[t] * lane.level[t] * velocity * e;
-        tomDecayEnvelope[t].step<T>();
-        tomBendEnvelope[t].step<T>();
-        mix.add(x, lane.gainLeft[t], lane.gainRight[t]);
+        const T frequency = lane.frequency[t];
+        const T decayGain = lane.decayGain[t];
+        const T level = lane.level[t];
+        const T gainLeft = lane.gainLeft[t];
+        const T gainRight = lane.gainRight[t];
+        const T maximum = shared.values<T>().halfSampleRate;
+        DecayEnvelope decayEnvelope = tomDecayEnvelope[t];
+        DecayEnvelope bendEnvelope = tomBendEnvelope[t];
+        WavetableOscillator oscillator = tomOscillator[t];
+        T out[kMaxRunFrames];
+        std::int32_t frames = 0;
+        for (; frames < in.count; ++frames) {
+            const T e = decayEnvelope.output<T>();
+            if (e == T(0))
+                break;
+            const T b = bendEnvelope.output<T>();
+            const T f = shared.expTable.lookup(b * T(0.25) + e * T(0.025)) * frequency;
+            const T fundamental = oscillator.step<T>(f, maximum);
+            out[frames] = fundamental * decayGain * level * velocity * e;
+            decayEnvelope.step<T>();
+            bendEnvelope.step<T>();
+        }
+        tomDecayEnvelope[t] = decayEnvelope;
+        tomBendEnvelope[t] = bendEnvelope;
+        tomOscillator[t] = oscillator;
+        addPannedRun(out, gainLeft, gainRight, left, right, frames);
     }
 
     std::array<PitchDecayEnvelope, kTomCount> tomEnvelope{};            // House

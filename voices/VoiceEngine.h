@@ -7,6 +7,7 @@
 #include "voices/BassDrum.h"
 #include "voices/Clap.h"
 #include "voices/Cymbals.h"
+#include "voices/FrameRun.h"
 #include "voices/HiHats.h"
 #include "voices/KitModel.h"
 #include "voices/RecordingSet.h"
@@ -16,6 +17,7 @@
 #include "voices/StereoMix.h"
 #include "voices/Toms.h"
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -50,9 +52,11 @@ public:
     // velocity (1..127) goes into the instrument's slot and the kit's trigger runs.
     void triggerNote(KitModel kit, std::int32_t note, std::int32_t velocity);
 
-    // Renders frames samples into left and right (overwritten, never added to). events(i) is called
-    // once at the start of every frame i, before any audio of that frame: it applies the controller
-    // records and then the note records due at i. Nothing is written when frames <= 0.
+    // Renders frames samples into left and right (overwritten, never added to). events(i) is called at
+    // the start of frame i, before any audio of that frame, and applies the controller records and then
+    // the note records due at i. It is called at frame 0 and then at every frame it names: it returns
+    // the next frame at which something is due (any value past the block when nothing is). A callback
+    // that returns nothing is called at every frame. Nothing is written when frames <= 0.
     template <typename FrameEvents>
     void process(KitModel kit, float* left, float* right, std::int32_t frames, FrameEvents&& events)
     {
@@ -87,6 +91,15 @@ public:
     bool isReady() const { return ready; }
 
 private:
+    // Per-frame inputs of the run being rendered, one set per precision.
+    template <typename T> struct RunBuffers {
+        std::array<T, kMaxRunFrames> noise{};
+        std::array<T, kMaxRunFrames> squareSum{};
+        std::array<T, kMaxRunFrames> squarePair{};
+        std::array<std::int32_t, kMaxRunFrames> rimshotDraws{};
+        std::array<T, kMaxRunFrames> busLeft{};
+        std::array<T, kMaxRunFrames> busRight{};
+    };
     template <typename T, typename FrameEvents>
     void renderKit(KitModel kit, T* left, T* right, std::int32_t frames, FrameEvents& events)
     {
@@ -112,40 +125,92 @@ private:
         }
     }
 
-    // One kit's frame loop, specialised at compile time so no frame decides on the kit.
+    // One kit's frame loop, specialised at compile time so no frame decides on the kit. The frames
+    // between two frames with events are rendered as runs: nothing but the groups' own arithmetic
+    // changes inside a run, so every group can go through all of the run's frames in turn.
     template <KitModel Kit, typename T, typename FrameEvents>
     void renderFrames(T* left, T* right, std::int32_t frames, FrameEvents& events)
     {
-        for (std::int32_t i = 0; i < frames; ++i) {
-            events(i);
-            // One draw every frame, after the triggers' own draws, whether or not anything reads it:
-            // the order of draws fixes every random value that follows.
-            const T w = whiteNoise<Kit, T>(nextRandom());
-            if constexpr (Kit == KitModel::Elektro)
-                stepSquareBank<T>();
-
-            StereoMix<T> mix;
-            bassDrum.renderBassDrum<Kit>(state, w, mix);
-            snareDrum.renderSnare<Kit>(state, w, mix);
-            toms.renderToms<Kit>(state, w, mix);
-            rim.renderRim<Kit>(state, w, mix);
-            clap.renderClap<Kit>(state, w, mix);
-            if constexpr (Kit == KitModel::House) {
-                // The House hats, crash and ride share one high-passed bus.
-                StereoMix<T> cymbalBus;
-                hiHats.renderHats<Kit>(state, w, cymbalBus);
-                cymbals.renderCrash<Kit>(state, w, cymbalBus);
-                cymbals.renderRide<Kit>(state, w, cymbalBus);
-                renderCymbalBus(cymbalBus, mix);
+        std::int32_t frame = 0;
+        while (frame < frames) {
+            std::int32_t end = frame + 1;
+            if constexpr (std::is_void_v<std::invoke_result_t<FrameEvents&, std::int32_t>>) {
+                events(frame);
             } else {
-                hiHats.renderHats<Kit>(state, w, mix);
-                cymbals.renderCrash<Kit>(state, w, mix);
-                cymbals.renderRide<Kit>(state, w, mix);
+                const std::int32_t next = events(frame);
+                if (next > end)
+                    end = next < frames ? next : frames;
             }
+            while (frame < end) {
+                const std::int32_t count = end - frame < kMaxRunFrames ? end - frame : kMaxRunFrames;
+                renderRun<Kit, T>(left + frame, right + frame, count);
+                frame += count;
+            }
+        }
+    }
 
-            const T gain = state.values<T>().masterGain;
-            left[i] = mix.left * gain;
-            right[i] = mix.right * gain;
+    // The frames of one run, in the order of one frame: for every frame the noise draw (and the House
+    // rimshot's draw) and the Elektro square bank first, then each group adds its sample of every frame
+    // to that frame's sums, in the kit's group order, so each frame's sums are formed exactly as if
+    // the frames were rendered one by one.
+    template <KitModel Kit, typename T> void renderRun(T* left, T* right, std::int32_t count)
+    {
+        RunBuffers<T>& buffers = runBuffers<T>();
+        RunInputs<T> in;
+        in.count = count;
+        in.noise = buffers.noise.data();
+        in.squareSum = buffers.squareSum.data();
+        in.squarePair = buffers.squarePair.data();
+        in.rimshotDraws = buffers.rimshotDraws.data();
+        drawRun<Kit, T>(buffers, count);
+        if constexpr (Kit == KitModel::Elektro)
+            stepSquareBank<T>(buffers, count);
+
+        for (std::int32_t i = 0; i < count; ++i) {
+            left[i] = T(0);
+            right[i] = T(0);
+        }
+        bassDrum.renderBassDrumRun<Kit>(state, in, left, right);
+        snareDrum.renderSnareRun<Kit>(state, in, left, right);
+        toms.renderTomsRun<Kit>(state, in, left, right);
+        rim.renderRimRun<Kit>(state, in, left, right);
+        clap.renderClapRun<Kit>(state, in, left, right);
+        if constexpr (Kit == KitModel::House) {
+            // The House hats, crash and ride share one high-passed bus.
+            T* busLeft = buffers.busLeft.data();
+            T* busRight = buffers.busRight.data();
+            for (std::int32_t i = 0; i < count; ++i) {
+                busLeft[i] = T(0);
+                busRight[i] = T(0);
+            }
+            hiHats.renderHatsRun<Kit>(state, in, busLeft, busRight);
+            cymbals.renderCrashRun<Kit>(state, in, busLeft, busRight);
+            cymbals.renderRideRun<Kit>(state, in, busLeft, busRight);
+            renderCymbalBus(busLeft, busRight, left, right, count);
+        } else {
+            hiHats.renderHatsRun<Kit>(state, in, left, right);
+            cymbals.renderCrashRun<Kit>(state, in, left, right);
+            cymbals.renderRideRun<Kit>(state, in, left, right);
+        }
+
+        const T gain = state.values<T>().masterGain;
+        scaleRun(left, gain, count);
+        scaleRun(right, gain, count);
+    }
+
+    // One draw every frame, after the triggers' own draws, whether or not anything reads it: the order
+    // of draws fixes every random value that follows. A sounding House rimshot draws once more in each
+    // of its frames, after the frame's noise value.
+    template <KitModel Kit, typename T> void drawRun(RunBuffers<T>& buffers, std::int32_t count)
+    {
+        std::int32_t rimshotFrames = 0;
+        if constexpr (Kit == KitModel::House)
+            rimshotFrames = rim.rimshotSoundingFrames<T>(count);
+        RandomRun random;
+        for (std::int32_t i = 0; i < count; ++i) {
+            buffers.noise[static_cast<std::size_t>(i)] = whiteNoise<Kit, T>(random.next());
+            if (i < rimshotFrames)
+                buffers.rimshotDraws[static_cast<std::size_t>(i)] = random.next();
         }
     }
 
@@ -161,29 +226,29 @@ private:
         }
     }
 
-    // Elektro only: one step of the shared square-oscillator bank at its own pitch (multiplier 1),
-    // before any instrument reads it.
-    template <typename T> void stepSquareBank()
+    // Elektro only: one step of the shared square-oscillator bank per frame at its own pitch
+    // (multiplier 1), before any instrument reads it; the run keeps each frame's two mixes.
+    template <typename T> void stepSquareBank(RunBuffers<T>& buffers, std::int32_t count)
     {
-        if constexpr (std::is_same_v<T, float>)
-            state.squareBank.process(1.0f, state.singleValues.invSampleRate);
-        else
-            state.squareBank.processDouble(1.0, state.doubleValues.invSampleRate);
+        state.squareBank.processRun(T(1), state.values<T>().invSampleRate, buffers.squareSum.data(),
+                                    buffers.squarePair.data(), count);
     }
 
-    // House only: the hats, crash and ride pairs summed in bus go through the cymbal high-pass and
-    // its two outputs are added to mix.
-    template <typename T> void renderCymbalBus(const StereoMix<T>& bus, StereoMix<T>& mix)
+    // House only: the hats, crash and ride pairs summed on the bus go through the cymbal high-pass
+    // and its two outputs are added to each frame's sums.
+    template <typename T> void renderCymbalBus(T* busLeft, T* busRight, T* left, T* right, std::int32_t count)
     {
-        if constexpr (std::is_same_v<T, float>) {
-            cymbalHighPass.process(bus.left, bus.right);
-            mix.left += cymbalHighPass.leftOutput();
-            mix.right += cymbalHighPass.rightOutput();
-        } else {
-            cymbalHighPass.processDouble(bus.left, bus.right);
-            mix.left += cymbalHighPass.leftOutputDouble();
-            mix.right += cymbalHighPass.rightOutputDouble();
-        }
+        cymbalHighPass.processRun(busLeft, busRight, count);
+        addRun(busLeft, left, count);
+        addRun(busRight, right, count);
+    }
+
+    template <typename T> RunBuffers<T>& runBuffers()
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return singleRun;
+        else
+            return doubleRun;
     }
 
     template <KitModel Kit> void triggerInKit(std::int32_t note, std::int32_t velocity);
@@ -199,6 +264,8 @@ private:
     HiHats hiHats;
     Cymbals cymbals;
     RecordingSet recordings; // crash, ride and hi-hat recordings for the House players
+    RunBuffers<float> singleRun;
+    RunBuffers<double> doubleRun;
     bool ready = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace korval {
 namespace {
@@ -63,6 +64,32 @@ TYPED_TEST(CountdownGateTest, CountBelowOneHoldsTheValueUntilTheNextSetOrReset)
 
 // Whichever precision's step runs the count out, both precisions' values drop, so switching render
 // precision never leaves a pulse stuck open.
+// A run of reads and steps leaves the values and the count single steps leave, for counts that run
+// out inside, at the end of or after the run, a count of 0 that holds and a negative count.
+TYPED_TEST(CountdownGateTest, RunOfValuesMatchesSingleReadsAndSteps)
+{
+    using T = TypeParam;
+    const float seconds[] = {0.0f, 0.00005f, 0.001f, 0.003333f, 0.01f, -0.5f};
+    const std::int32_t runs[] = {1, 7, 44, 256};
+    for (const float time : seconds) {
+        for (const std::int32_t frames : runs) {
+            CountdownGate stepped;
+            stepped.set(0.75f, time, 44100.0f);
+            CountdownGate run = stepped;
+            std::vector<T> values(static_cast<std::size_t>(2 * frames), T(-1));
+            run.valuesRun(values.data(), 2, frames);
+            for (std::int32_t i = 0; i < frames; ++i) {
+                ASSERT_EQ(values[static_cast<std::size_t>(2 * i)], stepped.value<T>()) << time << " " << i;
+                ASSERT_EQ(values[static_cast<std::size_t>(2 * i + 1)], T(-1));
+                stepped.process();
+            }
+            EXPECT_EQ(run.remaining(), stepped.remaining()) << time << " " << frames;
+            EXPECT_EQ(run.value(), stepped.value()) << time << " " << frames;
+            EXPECT_EQ(run.valueDouble(), stepped.valueDouble()) << time << " " << frames;
+        }
+    }
+}
+
 TEST(CountdownGate, RunningOutInEitherPrecisionZeroesBoth)
 {
     for (bool lastStepDouble : {false, true}) {

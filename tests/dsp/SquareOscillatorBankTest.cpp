@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace korval {
 namespace {
@@ -98,6 +100,24 @@ TYPED_TEST(SquareOscillatorBankTyped, OutputsStayOnTheirLevelsAndPhasesInOneCycl
             ASSERT_GE(phase, TypeParam(0));
             ASSERT_LT(phase, TypeParam(1));
         }
+    }
+}
+
+TYPED_TEST(SquareOscillatorBankTyped, RunGivesTheMixesOfSingleSteps)
+{
+    using T = TypeParam;
+    SquareOscillatorBank stepped;
+    std::vector<T> sum(3000);
+    std::vector<T> pair(3000);
+    for (const std::int32_t count : {1, 7, 992, 2000}) {
+        this->bank.template processRun<T>(T(1), T(1) / T(44100), sum.data(), pair.data(), count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            const auto expected = stepBank<T>(stepped, T(1) / T(44100));
+            ASSERT_EQ(sum[static_cast<std::size_t>(i)], expected.sum) << count << " " << i;
+            ASSERT_EQ(pair[static_cast<std::size_t>(i)], expected.pair) << count << " " << i;
+        }
+        for (int n = 0; n < SquareOscillatorBank::kSquareCount; ++n)
+            ASSERT_EQ(this->bank.template lane<T>().phases[n], stepped.lane<T>().phases[n]);
     }
 }
 

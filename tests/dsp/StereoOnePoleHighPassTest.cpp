@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include <cmath>
 #include <utility>
 
@@ -91,6 +94,29 @@ TYPED_TEST(StereoOnePoleHighPassTyped, ChannelsAreIndependent)
         ASSERT_EQ(y.first, swapped.second);
         ASSERT_EQ(y.second, TypeParam(0));
     }
+}
+
+TYPED_TEST(StereoOnePoleHighPassTyped, RunInPlaceGivesTheOutputsOfSingleSteps)
+{
+    using T = TypeParam;
+    StereoOnePoleHighPass stepped;
+    stepped.setup(300.0f, 44100.0f);
+    std::vector<T> left(500);
+    std::vector<T> right(500);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = i < 300 ? T(static_cast<int>(i % 11) - 5) / T(7) : T(0);
+        right[i] = i < 200 ? T(static_cast<int>(i % 5) - 2) / T(3) : T(0);
+    }
+    const std::vector<T> leftIn = left;
+    const std::vector<T> rightIn = right;
+    this->filter.template processRun<T>(left.data(), right.data(), static_cast<std::int32_t>(left.size()));
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        const auto y = stepFilter<T>(stepped, leftIn[i], rightIn[i]);
+        ASSERT_EQ(left[i], y.first) << i;
+        ASSERT_EQ(right[i], y.second) << i;
+    }
+    EXPECT_EQ(this->filter.template lane<T>().leftY1, stepped.lane<T>().leftY1);
+    EXPECT_EQ(this->filter.template lane<T>().rightY1, stepped.lane<T>().rightY1);
 }
 
 TYPED_TEST(StereoOnePoleHighPassTyped, ResetClearsHistoryButKeepsOutputsUntilNextStep)

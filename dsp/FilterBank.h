@@ -1,0 +1,229 @@
+// Independent second-order filters of one precision stepped side by side, one filter per vector lane:
+// band-passes (BandPassFilter, and the two channels of StereoBandPassFilter) and biquads
+// (BiquadFilter). Each lane runs its filter's own per-sample formula in the same order, with its own
+// coefficients and history, so every filter gives exactly the samples it gives stepped alone.
+#pragma once
+
+#include "dsp/BandPassFilter.h"
+#include "dsp/BiquadFilter.h"
+#include "dsp/FeedbackFlush.h"
+#include "dsp/SampleVector.h"
+#include "dsp/StereoBandPassFilter.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace korval {
+
+// The lanes for N filters: whole vectors, the lanes past N padded with zero coefficients and history,
+// which compute zeros.
+template <typename T, std::size_t N> struct FilterLanes {
+    using Vector = SampleVector<T>;
+    static constexpr std::size_t kLanes = Vector::kLanes;
+    static constexpr std::size_t kVectors = (N + kLanes - 1) / kLanes;
+    static constexpr std::size_t kSlots = kVectors * kLanes;
+};
+
+// N band-passes, y = g x - g x2 - a1 y1 - a2 y2 in each lane.
+template <typename T, std::size_t N> class BandPassBank {
+public:
+    using Lanes = FilterLanes<T, N>;
+    using Vector = typename Lanes::Vector;
+    using Slots = std::array<T, Lanes::kSlots>;
+    static constexpr std::size_t kSlots = Lanes::kSlots;
+
+    // Takes the coefficients and history of precision T from each filter, already updated for the run.
+    explicit BandPassBank(const std::array<BandPassFilter*, N>& filters) : targets(filters)
+    {
+        Slots g{}, a1{}, a2{}, x1{}, x2{}, y1{}, y2{};
+        for (std::size_t k = 0; k < N; ++k) {
+            const BandPassFilterLane<T>& state = filters[k]->template lane<T>();
+            g[k] = state.g;
+            a1[k] = state.a1;
+            a2[k] = state.a2;
+            x1[k] = state.x1;
+            x2[k] = state.x2;
+            y1[k] = state.y1;
+            y2[k] = state.y2;
+        }
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+            const std::size_t at = v * Lanes::kLanes;
+            gain[v] = Vector::load(&g[at]);
+            feedback1[v] = Vector::load(&a1[at]);
+            feedback2[v] = Vector::load(&a2[at]);
+            input1[v] = Vector::load(&x1[at]);
+            input2[v] = Vector::load(&x2[at]);
+            output1[v] = Vector::load(&y1[at]);
+            output2[v] = Vector::load(&y2[at]);
+        }
+    }
+
+    // count samples into each filter: frame i's inputs are x[i * kSlots + k], its outputs go to
+    // y[i * kSlots + k] (k < N; the padding slots of x must hold zeros).
+    void processRun(const T* x, T* y, std::int32_t count)
+    {
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i) * Lanes::kSlots;
+            // Unrolled, so every vector of state stays in a register.
+#pragma GCC unroll 4
+            for (std::size_t v = 0; v < Lanes::kVectors; ++v)
+                step(v, Vector::load(x + at + v * Lanes::kLanes)).store(y + at + v * Lanes::kLanes);
+        }
+    }
+
+    // One sample x into every filter; the outputs go to y[0 .. kSlots).
+    [[gnu::always_inline]] void processSameInput(T x, T* y)
+    {
+        const Vector in = Vector::all(x);
+#pragma GCC unroll 4
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v)
+            step(v, in).store(y + v * Lanes::kLanes);
+    }
+
+    // Gives lane k the coefficients its filter holds now, after an update in the middle of a run.
+    void refreshCoefficients(std::size_t k)
+    {
+        const BandPassFilterLane<T>& state = targets[k]->template lane<T>();
+        const std::size_t v = k / Lanes::kLanes;
+        const std::size_t at = k % Lanes::kLanes;
+        T lanes[Lanes::kLanes];
+        gain[v].store(lanes);
+        lanes[at] = state.g;
+        gain[v] = Vector::load(lanes);
+        feedback1[v].store(lanes);
+        lanes[at] = state.a1;
+        feedback1[v] = Vector::load(lanes);
+        feedback2[v].store(lanes);
+        lanes[at] = state.a2;
+        feedback2[v] = Vector::load(lanes);
+    }
+
+    // Gives each filter its history and last output back, after a run of at least one sample.
+    void store() const
+    {
+        Slots x1{}, x2{}, y1{}, y2{}, y{};
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+            const std::size_t at = v * Lanes::kLanes;
+            input1[v].store(&x1[at]);
+            input2[v].store(&x2[at]);
+            output1[v].store(&y1[at]);
+            output2[v].store(&y2[at]);
+            last[v].store(&y[at]);
+        }
+        for (std::size_t k = 0; k < N; ++k)
+            targets[k]->template setHistory<T>(x1[k], x2[k], y1[k], y2[k], y[k]);
+    }
+
+private:
+    [[gnu::always_inline]] Vector step(std::size_t v, Vector in)
+    {
+        const Vector out =
+            gain[v] * in - gain[v] * input2[v] - feedback1[v] * output1[v] - feedback2[v] * output2[v];
+        input2[v] = input1[v];
+        input1[v] = in;
+        output2[v] = output1[v];
+        output1[v] = Vector::flushed(out, Vector::all(kFlushThreshold<T>));
+        last[v] = out;
+        return out;
+    }
+
+    std::array<BandPassFilter*, N> targets;
+    Vector gain[Lanes::kVectors];
+    Vector feedback1[Lanes::kVectors];
+    Vector feedback2[Lanes::kVectors];
+    Vector input1[Lanes::kVectors];
+    Vector input2[Lanes::kVectors];
+    Vector output1[Lanes::kVectors];
+    Vector output2[Lanes::kVectors];
+    Vector last[Lanes::kVectors] = {};
+};
+
+// N biquads (low- or high-pass alike), y = b0 (x + x2) + b1 x1 - a1 y1 - a2 y2 in each lane.
+template <typename T, std::size_t N> class BiquadBank {
+public:
+    using Lanes = FilterLanes<T, N>;
+    using Vector = typename Lanes::Vector;
+    using Slots = std::array<T, Lanes::kSlots>;
+    static constexpr std::size_t kSlots = Lanes::kSlots;
+
+    // Takes the coefficients and history of precision T from each filter, already updated for the run.
+    explicit BiquadBank(const std::array<BiquadFilter*, N>& filters) : targets(filters)
+    {
+        Slots b0{}, b1{}, a1{}, a2{}, x1{}, x2{}, y1{}, y2{};
+        for (std::size_t k = 0; k < N; ++k) {
+            const BiquadFilterLane<T>& state = filters[k]->template lane<T>();
+            b0[k] = state.b0;
+            b1[k] = state.b1;
+            a1[k] = state.a1;
+            a2[k] = state.a2;
+            x1[k] = state.x1;
+            x2[k] = state.x2;
+            y1[k] = state.y1;
+            y2[k] = state.y2;
+        }
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+            const std::size_t at = v * Lanes::kLanes;
+            forward0[v] = Vector::load(&b0[at]);
+            forward1[v] = Vector::load(&b1[at]);
+            feedback1[v] = Vector::load(&a1[at]);
+            feedback2[v] = Vector::load(&a2[at]);
+            input1[v] = Vector::load(&x1[at]);
+            input2[v] = Vector::load(&x2[at]);
+            output1[v] = Vector::load(&y1[at]);
+            output2[v] = Vector::load(&y2[at]);
+        }
+    }
+
+    // count samples into each filter: frame i's inputs are x[i * kSlots + k], its outputs go to
+    // y[i * kSlots + k] (k < N; the padding slots of x must hold zeros).
+    void processRun(const T* x, T* y, std::int32_t count)
+    {
+        for (std::int32_t i = 0; i < count; ++i) {
+            // Unrolled, so every vector of state stays in a register.
+#pragma GCC unroll 4
+            for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+                const std::size_t at = static_cast<std::size_t>(i) * Lanes::kSlots + v * Lanes::kLanes;
+                const Vector in = Vector::load(x + at);
+                const Vector out = forward0[v] * (in + input2[v]) + forward1[v] * input1[v] -
+                                   feedback1[v] * output1[v] - feedback2[v] * output2[v];
+                input2[v] = input1[v];
+                input1[v] = in;
+                output2[v] = output1[v];
+                output1[v] = Vector::flushed(out, Vector::all(kFlushThreshold<T>));
+                last[v] = out;
+                out.store(y + at);
+            }
+        }
+    }
+
+    // Gives each filter its history and last output back, after a run of at least one sample.
+    void store() const
+    {
+        Slots x1{}, x2{}, y1{}, y2{}, y{};
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+            const std::size_t at = v * Lanes::kLanes;
+            input1[v].store(&x1[at]);
+            input2[v].store(&x2[at]);
+            output1[v].store(&y1[at]);
+            output2[v].store(&y2[at]);
+            last[v].store(&y[at]);
+        }
+        for (std::size_t k = 0; k < N; ++k)
+            targets[k]->template setHistory<T>(x1[k], x2[k], y1[k], y2[k], y[k]);
+    }
+
+private:
+    std::array<BiquadFilter*, N> targets;
+    Vector forward0[Lanes::kVectors];
+    Vector forward1[Lanes::kVectors];
+    Vector feedback1[Lanes::kVectors];
+    Vector feedback2[Lanes::kVectors];
+    Vector input1[Lanes::kVectors];
+    Vector input2[Lanes::kVectors];
+    Vector output1[Lanes::kVectors];
+    Vector output2[Lanes::kVectors];
+    Vector last[Lanes::kVectors] = {};
+};
+
+} // namespace korval

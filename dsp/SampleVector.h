@@ -1,0 +1,153 @@
+// Samples of one precision side by side in one vector register (four single or two double samples),
+// with the lane-wise arithmetic that independent filters or oscillators use when they are stepped
+// together. Every operation rounds each lane exactly as the scalar operation on that lane would, so a
+// block stepped in a lane gives the same samples as stepped alone.
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define KORVAL_SAMPLE_VECTOR_SSE2 1
+#else
+#define KORVAL_SAMPLE_VECTOR_SSE2 0
+#endif
+
+namespace korval {
+
+template <typename T> struct SampleVector;
+
+#if KORVAL_SAMPLE_VECTOR_SSE2
+
+template <> struct SampleVector<float> {
+    static constexpr std::size_t kLanes = 4;
+    __m128 v;
+
+    static SampleVector zero() { return {_mm_setzero_ps()}; }
+    static SampleVector all(float x) { return {_mm_set1_ps(x)}; }
+    // Lanes 0..3 from x[0..3], and back.
+    static SampleVector load(const float* x) { return {_mm_loadu_ps(x)}; }
+    void store(float* x) const { _mm_storeu_ps(x, v); }
+
+    friend SampleVector operator+(SampleVector a, SampleVector b) { return {_mm_add_ps(a.v, b.v)}; }
+    friend SampleVector operator-(SampleVector a, SampleVector b) { return {_mm_sub_ps(a.v, b.v)}; }
+    friend SampleVector operator*(SampleVector a, SampleVector b) { return {_mm_mul_ps(a.v, b.v)}; }
+    // Each lane y, or +0 where |y| < threshold: the feedback flush of the filters.
+    static SampleVector flushed(SampleVector y, SampleVector threshold)
+    {
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
+        return {_mm_andnot_ps(_mm_cmplt_ps(magnitude, threshold.v), y.v)};
+    }
+    // Each lane x - 1 where x >= 1, else x: the phase wrap of the oscillators.
+    static SampleVector wrapped(SampleVector x)
+    {
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 over = _mm_cmpge_ps(x.v, one);
+        return {_mm_or_ps(_mm_and_ps(over, _mm_sub_ps(x.v, one)), _mm_andnot_ps(over, x.v))};
+    }
+    // Each lane high where x < limit, else low.
+    static SampleVector below(SampleVector x, SampleVector limit, SampleVector high, SampleVector low)
+    {
+        const __m128 under = _mm_cmplt_ps(x.v, limit.v);
+        return {_mm_or_ps(_mm_and_ps(under, high.v), _mm_andnot_ps(under, low.v))};
+    }
+};
+
+template <> struct SampleVector<double> {
+    static constexpr std::size_t kLanes = 2;
+    __m128d v;
+
+    static SampleVector zero() { return {_mm_setzero_pd()}; }
+    static SampleVector all(double x) { return {_mm_set1_pd(x)}; }
+    static SampleVector load(const double* x) { return {_mm_loadu_pd(x)}; }
+    void store(double* x) const { _mm_storeu_pd(x, v); }
+
+    friend SampleVector operator+(SampleVector a, SampleVector b) { return {_mm_add_pd(a.v, b.v)}; }
+    friend SampleVector operator-(SampleVector a, SampleVector b) { return {_mm_sub_pd(a.v, b.v)}; }
+    friend SampleVector operator*(SampleVector a, SampleVector b) { return {_mm_mul_pd(a.v, b.v)}; }
+    static SampleVector flushed(SampleVector y, SampleVector threshold)
+    {
+        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
+        return {_mm_andnot_pd(_mm_cmplt_pd(magnitude, threshold.v), y.v)};
+    }
+    static SampleVector wrapped(SampleVector x)
+    {
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d over = _mm_cmpge_pd(x.v, one);
+        return {_mm_or_pd(_mm_and_pd(over, _mm_sub_pd(x.v, one)), _mm_andnot_pd(over, x.v))};
+    }
+    static SampleVector below(SampleVector x, SampleVector limit, SampleVector high, SampleVector low)
+    {
+        const __m128d under = _mm_cmplt_pd(x.v, limit.v);
+        return {_mm_or_pd(_mm_and_pd(under, high.v), _mm_andnot_pd(under, low.v))};
+    }
+};
+
+#else
+
+// Without SSE2 the lanes are plain values stepped one after another, with the same results.
+template <typename T> struct SampleVector {
+    static constexpr std::size_t kLanes = 16 / sizeof(T);
+    T v[kLanes];
+
+    static SampleVector zero() { return all(T(0)); }
+    static SampleVector all(T x)
+    {
+        SampleVector r;
+        for (T& lane : r.v)
+            lane = x;
+        return r;
+    }
+    static SampleVector load(const T* x)
+    {
+        SampleVector r;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            r.v[k] = x[k];
+        return r;
+    }
+    void store(T* x) const
+    {
+        for (std::size_t k = 0; k < kLanes; ++k)
+            x[k] = v[k];
+    }
+    template <typename Operation>
+    static SampleVector each(SampleVector a, SampleVector b, Operation operation)
+    {
+        SampleVector r;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            r.v[k] = operation(a.v[k], b.v[k]);
+        return r;
+    }
+    friend SampleVector operator+(SampleVector a, SampleVector b)
+    {
+        return each(a, b, [](T x, T y) { return x + y; });
+    }
+    friend SampleVector operator-(SampleVector a, SampleVector b)
+    {
+        return each(a, b, [](T x, T y) { return x - y; });
+    }
+    friend SampleVector operator*(SampleVector a, SampleVector b)
+    {
+        return each(a, b, [](T x, T y) { return x * y; });
+    }
+    static SampleVector flushed(SampleVector y, SampleVector threshold)
+    {
+        return each(y, threshold, [](T x, T t) { return (x < T(0) ? -x : x) < t ? T(0) : x; });
+    }
+    static SampleVector wrapped(SampleVector x)
+    {
+        return each(x, x, [](T a, T) { return a >= T(1) ? a - T(1) : a; });
+    }
+    static SampleVector below(SampleVector x, SampleVector limit, SampleVector high, SampleVector low)
+    {
+        SampleVector r;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            r.v[k] = x.v[k] < limit.v[k] ? high.v[k] : low.v[k];
+        return r;
+    }
+};
+
+#endif
+
+} // namespace korval

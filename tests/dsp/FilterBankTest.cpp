@@ -1,0 +1,162 @@
+// Filters stepped side by side in vector lanes give exactly the samples and the state they give when
+// each is stepped alone, in both precisions.
+#include "dsp/FilterBank.h"
+
+#include "BiquadTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace korval {
+namespace {
+
+using korval::testing::builtTrigTable;
+using korval::testing::halfRate;
+using korval::testing::inverseRate;
+
+template <typename T> bool sameBits(T a, T b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Noise-like inputs with an impulse, a stretch of exact zeros (so the feedback flush and rests come
+// into play) and values of both signs.
+template <typename T> std::vector<T> testSignal(std::uint32_t seed, std::int32_t frames)
+{
+    std::vector<T> signal(static_cast<std::size_t>(frames), T(0));
+    std::uint32_t state = seed;
+    for (std::int32_t i = 0; i < frames; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double value = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+        if (i < frames / 3 || i > 2 * frames / 3)
+            signal[static_cast<std::size_t>(i)] = static_cast<T>(value);
+    }
+    signal[0] = T(1);
+    return signal;
+}
+
+template <typename T> class FilterBankTyped : public ::testing::Test {
+};
+using Precisions = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(FilterBankTyped, Precisions);
+
+TYPED_TEST(FilterBankTyped, BandPassesSideBySideMatchTheFiltersAlone)
+{
+    using T = TypeParam;
+    constexpr std::size_t kFilters = 3;
+    constexpr std::int32_t kFrames = 3000;
+    const T frequencies[kFilters] = {T(250), T(5000), T(17000)};
+    const T resonances[kFilters] = {T(0.1), T(0.35), T(0.02)};
+    std::array<BandPassFilter, kFilters> alone{};
+    std::array<BandPassFilter, kFilters> together{};
+    for (std::size_t k = 0; k < kFilters; ++k) {
+        alone[k].update(frequencies[k], resonances[k], inverseRate<T>(44100.0), halfRate<T>(44100.0),
+                        builtTrigTable());
+        together[k] = alone[k];
+    }
+    using Bank = BandPassBank<T, kFilters>;
+    std::vector<T> inputs(kFrames * Bank::kSlots, T(0));
+    std::vector<T> outputs(kFrames * Bank::kSlots, T(0));
+    for (std::size_t k = 0; k < kFilters; ++k) {
+        const std::vector<T> signal = testSignal<T>(static_cast<std::uint32_t>(k + 1), kFrames);
+        for (std::int32_t i = 0; i < kFrames; ++i)
+            inputs[static_cast<std::size_t>(i) * Bank::kSlots + k] = signal[static_cast<std::size_t>(i)];
+    }
+    Bank bank({&together[0], &together[1], &together[2]});
+    bank.processRun(inputs.data(), outputs.data(), kFrames);
+    bank.store();
+    for (std::size_t k = 0; k < kFilters; ++k) {
+        for (std::int32_t i = 0; i < kFrames; ++i) {
+            const std::size_t slot = static_cast<std::size_t>(i) * Bank::kSlots + k;
+            const T expected = alone[k].template processUpdated<T>(inputs[slot]);
+            ASSERT_TRUE(sameBits(outputs[slot], expected)) << "filter " << k << " frame " << i;
+        }
+        const BandPassFilterLane<T>& a = alone[k].template lane<T>();
+        const BandPassFilterLane<T>& b = together[k].template lane<T>();
+        EXPECT_TRUE(sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) &&
+                    sameBits(a.y2, b.y2) && sameBits(a.output, b.output))
+            << "filter " << k;
+    }
+}
+
+// One input into every lane, and one lane's filter updated for a sweeping centre between samples.
+TYPED_TEST(FilterBankTyped, SweptLaneFollowsItsUpdatesBetweenSamples)
+{
+    using T = TypeParam;
+    constexpr std::int32_t kFrames = 4000;
+    const T rate = inverseRate<T>(44100.0);
+    const T half = halfRate<T>(44100.0);
+    std::array<BandPassFilter, 3> alone{};
+    alone[0].update(T(12000), T(0.25), rate, half, builtTrigTable());
+    alone[1].update(T(20000), T(0.02), rate, half, builtTrigTable());
+    alone[2].update(T(5000), T(0.025), rate, half, builtTrigTable());
+    std::array<BandPassFilter, 3> together = alone;
+    const std::vector<T> signal = testSignal<T>(99, kFrames);
+    using Bank = BandPassBank<T, 3>;
+    Bank bank({&together[0], &together[1], &together[2]});
+    T outputs[Bank::kSlots];
+    for (std::int32_t i = 0; i < kFrames; ++i) {
+        const T centre = T(20000) - T(2.5) * static_cast<T>(i);
+        const std::int32_t entry = together[1].template lane<T>().coefficientIndex;
+        together[1].update(centre, T(0.02), rate, half, builtTrigTable());
+        if (together[1].template lane<T>().coefficientIndex != entry)
+            bank.refreshCoefficients(1);
+        bank.processSameInput(signal[static_cast<std::size_t>(i)], outputs);
+        alone[1].update(centre, T(0.02), rate, half, builtTrigTable());
+        for (std::size_t k = 0; k < 3; ++k) {
+            const T expected = alone[k].template processUpdated<T>(signal[static_cast<std::size_t>(i)]);
+            ASSERT_TRUE(sameBits(outputs[k], expected)) << "filter " << k << " frame " << i;
+        }
+    }
+    bank.store();
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_TRUE(sameBits(alone[k].template lane<T>().y1, together[k].template lane<T>().y1)) << k;
+}
+
+TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)
+{
+    using T = TypeParam;
+    constexpr std::size_t kFilters = 3;
+    constexpr std::int32_t kFrames = 3000;
+    std::array<BiquadFilter, kFilters> alone{};
+    alone[0].updateLowPass(T(250), T(2), inverseRate<T>(44100.0), halfRate<T>(44100.0), builtTrigTable());
+    alone[1].updateHighPass(T(7500), T(0), T(1), inverseRate<T>(44100.0), halfRate<T>(44100.0),
+                            builtTrigTable());
+    alone[2].updateLowPass(T(15000), T(0.8), inverseRate<T>(44100.0), halfRate<T>(44100.0), builtTrigTable());
+    std::array<BiquadFilter, kFilters> together = alone;
+    using Bank = BiquadBank<T, kFilters>;
+    std::vector<T> inputs(kFrames * Bank::kSlots, T(0));
+    std::vector<T> outputs(kFrames * Bank::kSlots, T(0));
+    for (std::size_t k = 0; k < kFilters; ++k) {
+        const std::vector<T> signal = testSignal<T>(static_cast<std::uint32_t>(k + 7), kFrames);
+        for (std::int32_t i = 0; i < kFrames; ++i)
+            inputs[static_cast<std::size_t>(i) * Bank::kSlots + k] = signal[static_cast<std::size_t>(i)];
+    }
+    // Two runs, so the second starts from the state the first stored.
+    Bank first({&together[0], &together[1], &together[2]});
+    first.processRun(inputs.data(), outputs.data(), kFrames / 2);
+    first.store();
+    Bank second({&together[0], &together[1], &together[2]});
+    second.processRun(inputs.data() + (kFrames / 2) * Bank::kSlots,
+                      outputs.data() + (kFrames / 2) * Bank::kSlots, kFrames - kFrames / 2);
+    second.store();
+    for (std::size_t k = 0; k < kFilters; ++k) {
+        for (std::int32_t i = 0; i < kFrames; ++i) {
+            const std::size_t slot = static_cast<std::size_t>(i) * Bank::kSlots + k;
+            const T expected = alone[k].template processUpdated<T>(inputs[slot]);
+            ASSERT_TRUE(sameBits(outputs[slot], expected)) << "filter " << k << " frame " << i;
+        }
+        const BiquadFilterLane<T>& a = alone[k].template lane<T>();
+        const BiquadFilterLane<T>& b = together[k].template lane<T>();
+        EXPECT_TRUE(sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) &&
+                    sameBits(a.y2, b.y2) && sameBits(a.output, b.output))
+            << "filter " << k;
+    }
+}
+
+} // namespace
+} // namespace korval

@@ -59,8 +59,17 @@ public:
 private:
     bool pass(const double* interleaved, std::int64_t frames)
     {
-        for (std::int64_t i = 0; i < 2 * frames; ++i)
-            peak = std::max(peak, std::fabs(interleaved[i]));
+        // Four running maxima over alternate samples, so the comparisons do not each wait for the one
+        // before; the largest magnitude comes out the same (a NaN is passed over as before).
+        const std::int64_t samples = 2 * frames;
+        double maxima[4] = {peak, peak, peak, peak};
+        std::int64_t i = 0;
+        for (; i + 4 <= samples; i += 4)
+            for (std::int64_t k = 0; k < 4; ++k)
+                maxima[k] = std::max(maxima[k], std::fabs(interleaved[i + k]));
+        for (; i < samples; ++i)
+            maxima[0] = std::max(maxima[0], std::fabs(interleaved[i]));
+        peak = std::max(std::max(maxima[0], maxima[1]), std::max(maxima[2], maxima[3]));
         written += frames;
         return sink.write(interleaved, frames);
     }

@@ -34,7 +34,8 @@ public:
     static constexpr std::size_t kSlots = Lanes::kSlots;
 
     // Takes the coefficients and history of precision T from each filter, already updated for the run.
-    explicit BandPassBank(const std::array<BandPassFilter*, N>& filters) : targets(filters)
+    [[gnu::always_inline]] explicit BandPassBank(const std::array<BandPassFilter*, N>& filters)
+        : targets(filters)
     {
         Slots g{}, a1{}, a2{}, x1{}, x2{}, y1{}, y2{};
         for (std::size_t k = 0; k < N; ++k) {
@@ -61,7 +62,7 @@ public:
 
     // count samples into each filter: frame i's inputs are x[i * kSlots + k], its outputs go to
     // y[i * kSlots + k] (k < N; the padding slots of x must hold zeros).
-    void processRun(const T* x, T* y, std::int32_t count)
+    [[gnu::always_inline]] void processRun(const T* x, T* y, std::int32_t count)
     {
         for (std::int32_t i = 0; i < count; ++i) {
             const std::size_t at = static_cast<std::size_t>(i) * Lanes::kSlots;
@@ -82,7 +83,7 @@ public:
     }
 
     // Gives lane k the coefficients its filter holds now, after an update in the middle of a run.
-    void refreshCoefficients(std::size_t k)
+    [[gnu::always_inline]] void refreshCoefficients(std::size_t k)
     {
         const BandPassFilterLane<T>& state = targets[k]->template lane<T>();
         const std::size_t v = k / Lanes::kLanes;
@@ -100,7 +101,7 @@ public:
     }
 
     // Gives each filter its history and last output back, after a run of at least one sample.
-    void store() const
+    [[gnu::always_inline]] void store() const
     {
         Slots x1{}, x2{}, y1{}, y2{}, y{};
         for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
@@ -123,7 +124,7 @@ private:
         input2[v] = input1[v];
         input1[v] = in;
         output2[v] = output1[v];
-        output1[v] = Vector::flushed(out, Vector::all(kFlushThreshold<T>));
+        output1[v] = Vector::flushed(out, threshold);
         last[v] = out;
         return out;
     }
@@ -137,6 +138,7 @@ private:
     Vector output1[Lanes::kVectors];
     Vector output2[Lanes::kVectors];
     Vector last[Lanes::kVectors] = {};
+    Vector threshold = Vector::all(kFlushThreshold<T>);
 };
 
 // N biquads (low- or high-pass alike), y = b0 (x + x2) + b1 x1 - a1 y1 - a2 y2 in each lane.
@@ -148,7 +150,7 @@ public:
     static constexpr std::size_t kSlots = Lanes::kSlots;
 
     // Takes the coefficients and history of precision T from each filter, already updated for the run.
-    explicit BiquadBank(const std::array<BiquadFilter*, N>& filters) : targets(filters)
+    [[gnu::always_inline]] explicit BiquadBank(const std::array<BiquadFilter*, N>& filters) : targets(filters)
     {
         Slots b0{}, b1{}, a1{}, a2{}, x1{}, x2{}, y1{}, y2{};
         for (std::size_t k = 0; k < N; ++k) {
@@ -177,7 +179,7 @@ public:
 
     // count samples into each filter: frame i's inputs are x[i * kSlots + k], its outputs go to
     // y[i * kSlots + k] (k < N; the padding slots of x must hold zeros).
-    void processRun(const T* x, T* y, std::int32_t count)
+    [[gnu::always_inline]] void processRun(const T* x, T* y, std::int32_t count)
     {
         for (std::int32_t i = 0; i < count; ++i) {
             // Unrolled, so every vector of state stays in a register.
@@ -190,7 +192,7 @@ public:
                 input2[v] = input1[v];
                 input1[v] = in;
                 output2[v] = output1[v];
-                output1[v] = Vector::flushed(out, Vector::all(kFlushThreshold<T>));
+                output1[v] = Vector::flushed(out, threshold);
                 last[v] = out;
                 out.store(y + at);
             }
@@ -198,7 +200,7 @@ public:
     }
 
     // Gives each filter its history and last output back, after a run of at least one sample.
-    void store() const
+    [[gnu::always_inline]] void store() const
     {
         Slots x1{}, x2{}, y1{}, y2{}, y{};
         for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
@@ -224,6 +226,7 @@ private:
     Vector output1[Lanes::kVectors];
     Vector output2[Lanes::kVectors];
     Vector last[Lanes::kVectors] = {};
+    Vector threshold = Vector::all(kFlushThreshold<T>);
 };
 
 } // namespace korval

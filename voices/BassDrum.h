@@ -164,6 +164,10 @@ private:
         std::array<WavetableOscillator, 2> oscillators = bassVoiceOscillator;
         AREnvelope clickEnvelope = bassClickEnvelope;
         T out[kMaxRunFrames];
+        // Each voice's frequency follows its pitch output alone, which holds once its sweep is over.
+        std::array<bool, 2> frequencyKnown = {false, false};
+        std::array<T, 2> frequencyOf = {T(0), T(0)};
+        std::array<T, 2> frequency = {T(0), T(0)};
         std::int32_t frames = 0;
         for (; frames < in.count; ++frames) {
             const T click = clickEnvelope.output<T>();
@@ -175,8 +179,13 @@ private:
                 const T a = envelope.amplitude<T>();
                 if (a == T(0))
                     continue;
-                const T frequency = shared.expTable.lookup(envelope.pitch<T>() * sweep) * baseFrequency;
-                const T tone = oscillators[k].step<T>(frequency, maximum);
+                const T p = envelope.pitch<T>();
+                if (!frequencyKnown[k] || !(p == frequencyOf[k])) {
+                    frequency[k] = shared.expTable.lookup(p * sweep) * baseFrequency;
+                    frequencyOf[k] = p;
+                    frequencyKnown[k] = true;
+                }
+                const T tone = oscillators[k].step<T>(frequency[k], maximum);
                 voiceSum += velocity[k] * tone * a;
                 envelope.step<T>();
             }

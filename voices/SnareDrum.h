@@ -136,14 +136,22 @@ private:
         updateLowPass(lowPassFilter, lane.houseNoiseFrequency, T(0.025), values, shared.trigTable);
         updateHighPass(highPassFilter, lane.houseNoiseFrequency, T(0.025), T(1), values, shared.trigTable);
         T out[kMaxRunFrames];
+        // The tone's frequency follows the pitch output alone, which holds once the sweep is over.
+        bool frequencyKnown = false;
+        T frequencyOf = T(0);
+        T frequency = T(0);
         std::int32_t frames = 0;
         for (; frames < in.count; ++frames) {
             const T a = envelope.amplitude<T>();
             if (a == T(0))
                 break;
             const T p = envelope.pitch<T>();
-            const T tone = oscillator.step<T>(shared.expTable.lookup(p * T(0.05)) * toneFrequency,
-                                              values.halfSampleRate);
+            if (!frequencyKnown || !(p == frequencyOf)) {
+                frequency = shared.expTable.lookup(p * T(0.05)) * toneFrequency;
+                frequencyOf = p;
+                frequencyKnown = true;
+            }
+            const T tone = oscillator.step<T>(frequency, values.halfSampleRate);
             const T low = lowPassFilter.processUpdated(in.noise[frames]);
             const T high = highPassFilter.processUpdated(low);
             out[frames] = (high * snap * a + tone * p * T(0.25)) * level;

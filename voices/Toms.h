@@ -153,6 +153,11 @@ private:
         BiquadFilter filter = tomFilter[t];
         updateLowPass(filter, T(1000), T(0.1), values, shared.trigTable);
         T out[kMaxRunFrames];
+        // The glide follows the pitch output alone, which holds once the sweep is over.
+        bool glideKnown = false;
+        T glideOf = T(0);
+        T fundamentalFrequency = T(0);
+        T overtoneFrequency = T(0);
         std::int32_t frames = 0;
         for (; frames < in.count; ++frames) {
             const std::int32_t i = frames;
@@ -160,9 +165,15 @@ private:
             if (a == T(0))
                 break;
             const T p = envelope.pitch<T>();
-            const T glide = shared.expTable.lookup(p * T(0.5));
-            const T fundamental = fundamentalOscillator.step<T>(glide * frequency, maximum);
-            const T overtone = overtoneOscillator.step<T>(overtoneRatio * frequency * glide, maximum);
+            if (!glideKnown || !(p == glideOf)) {
+                const T glide = shared.expTable.lookup(p * T(0.5));
+                fundamentalFrequency = glide * frequency;
+                overtoneFrequency = overtoneRatio * frequency * glide;
+                glideOf = p;
+                glideKnown = true;
+            }
+            const T fundamental = fundamentalOscillator.step<T>(fundamentalFrequency, maximum);
+            const T overtone = overtoneOscillator.step<T>(overtoneFrequency, maximum);
             const T noise = filter.processUpdated(in.noise[i]);
             T s = (noise * T(0.5) + overtone) * p + fundamental;
             // Loud noise peaks are clipped while the glide is on.

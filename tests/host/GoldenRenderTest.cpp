@@ -153,6 +153,30 @@ Session tailsSession(std::int32_t program)
     return session;
 }
 
+// Short sounds: every decay, release and time at 0 and every tuning at 0, each note alone and well
+// apart, so envelopes end while resonant filters still ring and come to rest before the next note;
+// then the same with every tuning at 1.
+Session shortSession(std::int32_t program)
+{
+    Session session;
+    session.frames = 60000;
+    session.program(0, program);
+    Dice dice(0x5A0E7000u + static_cast<std::uint32_t>(program));
+    for (std::int32_t index = 0; index < kParameterCount; ++index)
+        session.parameter(0, index, 0.5f);
+    for (const std::int32_t zero :
+         {4, 5, 6, 10, 11, 15, 19, 23, 30, 31, 32, 33, 37, 38, 42, 46, 2, 9, 14, 18, 22, 28, 29, 36, 41, 45})
+        session.parameter(0, zero, 0.0f);
+    for (std::int32_t note = 35; note <= 51; ++note)
+        session.note(200 + 1700 * (note - 35), note, dice.roll(90, 127));
+    for (const std::int32_t tune : {2, 9, 14, 18, 22, 28, 29, 36, 41, 45})
+        session.parameter(30000, tune, 1.0f);
+    for (std::int32_t note = 35; note <= 51; ++note)
+        session.note(30200 + 1700 * (note - 35), note, dice.roll(1, 127));
+    session.sort();
+    return session;
+}
+
 // Every parameter at 0, then at 1, while a note cycling over 35..51 sounds every 7 frames.
 Session extremesSession(std::int32_t program)
 {
@@ -186,6 +210,8 @@ Session sessionFor(const GoldenCase& golden)
         return grooveSession(golden.program);
     if (golden.session == "tails")
         return tailsSession(golden.program);
+    if (golden.session == "short")
+        return shortSession(golden.program);
     return extremesSession(golden.program);
 }
 
@@ -195,8 +221,8 @@ std::vector<GoldenCase> goldenCases()
         const char* session;
         std::int32_t blockSize;
     };
-    const Layout layouts[] = {{"groove", 512}, {"groove", 47},  {"tails", 512},
-                              {"tails", 47},   {"extremes", 1}, {"extremes", 512}};
+    const Layout layouts[] = {{"groove", 512}, {"groove", 47},    {"tails", 512}, {"tails", 47},
+                              {"extremes", 1}, {"extremes", 512}, {"short", 512}, {"short", 64}};
     const char* const kitNames[] = {"House", "Elektro", "Classic"};
     std::vector<GoldenCase> cases;
     for (std::int32_t program = 0; program < 3; ++program) {

@@ -54,8 +54,13 @@ template <typename T>
         limited = T(100);
     else if (limited > maxFrequency)
         limited = maxFrequency;
-    return clampIndex(trigTableIndex(limited, invSampleRate, table), 0,
-                      static_cast<std::int32_t>(table.size()));
+    // The position lies inside the table here, unless the frequency is NaN or maxFrequency lies
+    // beyond the sample rate (or below 0): then the end it passed, and 0 for NaN.
+    const auto size = static_cast<std::int32_t>(table.size());
+    const T position = static_cast<T>(table.size()) * (limited * invSampleRate);
+    if (!(position >= T(0) && position <= static_cast<T>(size)))
+        return position > T(0) ? size : 0;
+    return indexOfNonNegative(position);
 }
 
 template <typename T> struct BiquadPoles {

@@ -56,7 +56,7 @@ private:
             position = T(0);
         else if (position > top)
             position = top;
-        const std::int32_t i = indexOf(position);
+        const std::int32_t i = indexOfNonNegative(position);
         const T fraction = position - static_cast<T>(i);
         return t[i] + fraction * (t[i + 1] - t[i]);
     }

@@ -150,4 +150,40 @@ template <typename T> struct SampleVector {
 
 #endif
 
+// Four slots of kLanes consecutive frames turned around: frame j's slots are x[4 j .. 4 j + 3], and
+// slots[k] receives slot k of every frame, frame j in lane j. It moves values only, so it gives one
+// filter's frames side by side from filters that were stepped side by side.
+#if KORVAL_SAMPLE_VECTOR_SSE2
+inline void framesOfSlots(const float* x, SampleVector<float> (&slots)[4])
+{
+    __m128 row0 = _mm_loadu_ps(x);
+    __m128 row1 = _mm_loadu_ps(x + 4);
+    __m128 row2 = _mm_loadu_ps(x + 8);
+    __m128 row3 = _mm_loadu_ps(x + 12);
+    _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
+    slots[0].v = row0;
+    slots[1].v = row1;
+    slots[2].v = row2;
+    slots[3].v = row3;
+}
+inline void framesOfSlots(const double* x, SampleVector<double> (&slots)[4])
+{
+    const __m128d first01 = _mm_loadu_pd(x);
+    const __m128d first23 = _mm_loadu_pd(x + 2);
+    const __m128d second01 = _mm_loadu_pd(x + 4);
+    const __m128d second23 = _mm_loadu_pd(x + 6);
+    slots[0].v = _mm_unpacklo_pd(first01, second01);
+    slots[1].v = _mm_unpackhi_pd(first01, second01);
+    slots[2].v = _mm_unpacklo_pd(first23, second23);
+    slots[3].v = _mm_unpackhi_pd(first23, second23);
+}
+#else
+template <typename T> void framesOfSlots(const T* x, SampleVector<T> (&slots)[4])
+{
+    for (std::size_t k = 0; k < 4; ++k)
+        for (std::size_t j = 0; j < SampleVector<T>::kLanes; ++j)
+            slots[k].v[j] = x[4 * j + k];
+}
+#endif
+
 } // namespace korval

@@ -31,4 +31,14 @@ template <typename T> [[gnu::always_inline]] inline std::int32_t indexOf(T x)
     return index;
 }
 
+// indexOf for an x the caller has already placed inside 0 .. 2^30 (so not NaN): the same integer,
+// without the checks such an x cannot need. Truncation cannot lie above a non-negative x.
+template <typename T> [[gnu::always_inline]] inline std::int32_t indexOfNonNegative(T x)
+{
+    auto index = static_cast<std::int32_t>(x);
+    if (static_cast<T>(index) == x && (index & 1) != 0)
+        --index;
+    return index;
+}
+
 } // namespace korval

@@ -226,50 +226,103 @@ public:
             const T lowFrequency =
                 Kit == KitModel::Elektro ? lane.elektroLowFrequency : lane.classicLowFrequency;
             const T sweepFrequency = lane.sweepFrequency;
-            // The three bands take the same input, so they run side by side; the top and low bands
-            // hold their frequencies for the whole run, and past the first stage the pitch output holds,
-            // and with it the sweep band's centre: then one update each serves every frame.
+            // The run goes through the ride in passes, each on working copies of its blocks: the
+            // envelopes, which also find the frame where the ride falls silent; during the first stage
+            // the sweep band's centre in each frame; the three bands, which take the same input and run
+            // side by side; then the mix. Each frame's values are formed as in a frame by frame render.
+            T amplitude[kMaxRunFrames];
+            T pitch[kMaxRunFrames];
+            T topLevel[kMaxRunFrames];
             const bool sweeping = rideEnvelope.stage() == PitchDecayEnvelope::kSweep;
+            const T startPitch = rideEnvelope.pitch<T>();
+            std::int32_t frames = 0;
+            {
+                PitchDecayEnvelope envelope = rideEnvelope;
+                DecayEnvelope topEnvelope = rideTopEnvelope;
+                for (; frames < in.count; ++frames) {
+                    const T a = envelope.amplitude<T>();
+                    if (a == T(0))
+                        break;
+                    amplitude[frames] = a;
+                    pitch[frames] = envelope.pitch<T>();
+                    topLevel[frames] = topEnvelope.output<T>();
+                    topEnvelope.step<T>();
+                    envelope.step<T>();
+                }
+                rideEnvelope = envelope;
+                rideTopEnvelope = topEnvelope;
+            }
+            // The top and low bands hold their frequencies for the whole run. The sweep band's centre
+            // glides from twice the sweep frequency down to it during the first stage (the filter holds
+            // it at half the sample rate while it lies above); past that stage the pitch output holds,
+            // and with it the centre. With its fixed resonance the band's coefficients change exactly
+            // when its table entry does, so the band is updated at the frames where the entry moves.
             updateBandPass(rideTopFilter, lane.topFrequency, T(0.25), values, shared.trigTable);
             updateBandPass(rideLowFilter, lowFrequency, T(0.025), values, shared.trigTable);
-            if (!sweeping)
-                updateBandPass(rideSweepFilter,
-                               sweepFrequency * shared.expTable.lookup(rideEnvelope.pitch<T>()), T(0.02),
-                               values, shared.trigTable);
-            using Bands = BandPassBank<T, 3>;
-            Bands bands({&rideTopFilter, &rideSweepFilter, &rideLowFilter});
-            PitchDecayEnvelope envelope = rideEnvelope;
-            DecayEnvelope topEnvelope = rideTopEnvelope;
-            T out[kMaxRunFrames];
-            T bandOutputs[Bands::kSlots];
-            std::int32_t frames = 0;
-            for (; frames < in.count; ++frames) {
-                const T a = envelope.amplitude<T>();
-                if (a == T(0))
-                    break;
-                const T p = envelope.pitch<T>();
-                const T e = topEnvelope.output<T>();
-                if (sweeping) {
-                    // The centre glides from twice the sweep frequency down to it during the first
-                    // stage; the filter holds it at half the sample rate while it lies above. With its
-                    // fixed resonance the band's coefficients change exactly when its table entry does.
-                    const std::int32_t entry = rideSweepFilter.lane<T>().coefficientIndex;
-                    updateBandPass(rideSweepFilter, sweepFrequency * shared.expTable.lookup(p), T(0.02),
-                                   values, shared.trigTable);
-                    if (rideSweepFilter.lane<T>().coefficientIndex != entry)
-                        bands.refreshCoefficients(1);
+            T sweepCentre[kMaxRunFrames];
+            std::int32_t sweepEntry[kMaxRunFrames];
+            if (sweeping) {
+                for (std::int32_t i = 0; i < frames; ++i) {
+                    sweepCentre[i] = sweepFrequency * shared.expTable.lookup(pitch[i]);
+                    sweepEntry[i] = limitedTrigTableIndex(sweepCentre[i], values.invSampleRate,
+                                                          values.halfSampleRate, shared.trigTable);
                 }
-                bands.processSameInput(source<Kit>(in, frames), bandOutputs);
-                const T top = bandOutputs[0];
-                const T sweep = bandOutputs[1];
-                const T low = bandOutputs[2];
-                out[frames] = (top * e + sweep * p * T(0.5) + low * a * T(0.1)) * levelGain * velocity;
-                topEnvelope.step<T>();
-                envelope.step<T>();
+                updateBandPass(rideSweepFilter, sweepCentre[0], T(0.02), values, shared.trigTable);
+            } else {
+                updateBandPass(rideSweepFilter, sweepFrequency * shared.expTable.lookup(startPitch), T(0.02),
+                               values, shared.trigTable);
             }
-            bands.store();
-            rideEnvelope = envelope;
-            rideTopEnvelope = topEnvelope;
+            using Bands = BandPassBank<T, 3>;
+            constexpr std::size_t kSlots = Bands::kSlots;
+            static_assert(kSlots == 4, "the mix below turns four slots per frame around");
+            T bandOutputs[kMaxRunFrames * kSlots];
+            {
+                Bands bands({&rideTopFilter, &rideSweepFilter, &rideLowFilter});
+                if (sweeping) {
+                    std::int32_t entry = rideSweepFilter.lane<T>().coefficientIndex;
+                    for (std::int32_t i = 0; i < frames; ++i) {
+                        if (sweepEntry[i] != entry) {
+                            entry = sweepEntry[i];
+                            updateBandPass(rideSweepFilter, sweepCentre[i], T(0.02), values,
+                                           shared.trigTable);
+                            bands.refreshCoefficients(1);
+                        }
+                        bands.processSameInput(source<Kit>(in, i),
+                                               bandOutputs + static_cast<std::size_t>(i) * kSlots);
+                    }
+                    // The filter remembers the last frame's centre, as after an update in every frame.
+                    updateBandPass(rideSweepFilter, sweepCentre[frames - 1], T(0.02), values,
+                                   shared.trigTable);
+                } else {
+                    for (std::int32_t i = 0; i < frames; ++i)
+                        bands.processSameInput(source<Kit>(in, i),
+                                               bandOutputs + static_cast<std::size_t>(i) * kSlots);
+                }
+                bands.store();
+            }
+            // The mix, (top e + sweep p 0.5 + low a 0.1) x level x velocity, several frames at a time.
+            using Vector = SampleVector<T>;
+            constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+            const Vector half = Vector::all(T(0.5));
+            const Vector tenth = Vector::all(T(0.1));
+            const Vector level = Vector::all(levelGain);
+            const Vector strength = Vector::all(velocity);
+            T out[kMaxRunFrames];
+            std::int32_t i = 0;
+            for (; i + kLanes <= frames; i += kLanes) {
+                Vector band[4];
+                framesOfSlots(bandOutputs + static_cast<std::size_t>(i) * kSlots, band);
+                const Vector mixed = band[0] * Vector::load(topLevel + i) +
+                                     band[1] * Vector::load(pitch + i) * half +
+                                     band[2] * Vector::load(amplitude + i) * tenth;
+                (mixed * level * strength).store(out + i);
+            }
+            for (; i < frames; ++i) {
+                const T* slots = bandOutputs + static_cast<std::size_t>(i) * kSlots;
+                out[i] = (slots[0] * topLevel[i] + slots[1] * pitch[i] * T(0.5) +
+                          slots[2] * amplitude[i] * T(0.1)) *
+                         levelGain * velocity;
+            }
             addPannedRun(out, gainLeft, gainRight, left, right, frames);
         }
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace korval {
 namespace {
@@ -35,6 +36,37 @@ protected:
 
 using Precisions = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(BandPassFilterTyped, Precisions);
+
+// The table entry of a held frequency is the general index rule applied to the held position, then held
+// inside the table, for every frequency and limit, the odd ones included.
+TYPED_TEST(BandPassFilterTyped, HeldFrequencyGivesTheEntryOfTheGeneralIndexRule)
+{
+    using T = TypeParam;
+    const TrigTable& table = builtTrigTable();
+    const auto size = static_cast<std::int32_t>(table.size());
+    const T inf = std::numeric_limits<T>::infinity();
+    const T nan = std::numeric_limits<T>::quiet_NaN();
+    for (const double rate : {8000.0, 44100.0, 48000.0, 192000.0}) {
+        const T inverse = inverseRate<T>(rate);
+        for (const T maximum : {halfRate<T>(rate), T(3) * static_cast<T>(rate), T(-50), inf}) {
+            for (T f : {T(-1), T(0), T(99.9), T(100), T(1000), halfRate<T>(rate), static_cast<T>(rate), inf,
+                        -inf, nan}) {
+                T limited = f < T(100) ? T(100) : (f > maximum ? maximum : f);
+                const std::int32_t general =
+                    clampIndex(indexOf(static_cast<T>(table.size()) * (limited * inverse)), 0, size);
+                EXPECT_EQ(limitedTrigTableIndex(f, inverse, maximum, table), general)
+                    << "f " << f << " max " << maximum << " rate " << rate;
+            }
+            // Every entry's own position, where the odd ones step down.
+            for (std::int32_t k = 0; k <= size / 2; k += 7) {
+                const T f = static_cast<T>(k) / static_cast<T>(table.size()) * static_cast<T>(rate);
+                const T limited = f < T(100) ? T(100) : (f > maximum ? maximum : f);
+                EXPECT_EQ(limitedTrigTableIndex(f, inverse, maximum, table),
+                          clampIndex(indexOf(static_cast<T>(table.size()) * (limited * inverse)), 0, size));
+            }
+        }
+    }
+}
 
 TYPED_TEST(BandPassFilterTyped, CoefficientsAt1000HzAnd44100Hz)
 {

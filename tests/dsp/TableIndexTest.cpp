@@ -101,6 +101,11 @@ TYPED_TEST(TableIndex, AgreesWithTheFloorRuleInEveryRoundingMode)
                 std::fesetround(FE_TONEAREST);
                 FAIL() << "x = " << x << " in rounding mode " << mode;
             }
+            // The form for positions already placed inside 0 .. 2^30 gives the same index there.
+            if (x >= T(0) && x <= T(1073741824.0) && indexOfNonNegative(x) != referenceIndex(x)) {
+                std::fesetround(FE_TONEAREST);
+                FAIL() << "non-negative x = " << x << " in rounding mode " << mode;
+            }
         }
     }
     std::fesetround(FE_TONEAREST);

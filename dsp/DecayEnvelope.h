@@ -55,6 +55,34 @@ public:
     }
 
     // The shared output, rounded to single for the single path.
+    // count frames of precision T at once: frame i's output, read before its step, goes to out[i].
+    // Values and state end as after reading and stepping frame by frame.
+    template <typename T> void outputRun(T* out, std::int32_t count)
+    {
+        T current = static_cast<T>(sharedOutput);
+        std::int32_t i = 0;
+        if (state == kRunning && count > 0) {
+            auto& lane = laneFor<T>(singleLane, doubleLane);
+            T level = lane.level;
+            const T rate = lane.rate;
+            for (; i < count; ++i) {
+                out[i] = current;
+                level -= rate;
+                if (level <= T(0)) {
+                    state = kIdle;
+                    current = T(0);
+                    ++i;
+                    break;
+                }
+                current = level * level;
+            }
+            lane.level = level;
+            sharedOutput = static_cast<double>(current);
+        }
+        for (; i < count; ++i)
+            out[i] = current;
+    }
+
     float output() const { return static_cast<float>(sharedOutput); }
     double outputDouble() const { return sharedOutput; }
     // The output of precision T, for render code written once over the sample type.

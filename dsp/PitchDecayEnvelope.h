@@ -87,6 +87,64 @@ public:
         }
     }
 
+    // Up to count frames of precision T at once: frame i's outputs, read before its step, go to
+    // amplitude[i] and pitch[i], stopping at the first frame whose amplitude output is 0, which is
+    // neither read nor stepped. Returns the frames read. Values and state end as after reading and
+    // stepping frame by frame; each stage runs in its own loop on local copies.
+    template <typename T> std::int32_t outputsRun(T* amplitude, T* pitch, std::int32_t count)
+    {
+        auto& lane = laneOf<T>();
+        T a = static_cast<T>(amplitudeOutput);
+        T p = lane.pitchOutput;
+        std::int32_t i = 0;
+        if (state == kSweep) {
+            // The amplitude output holds while the pitch level falls.
+            T level = lane.pitchLevel;
+            const T rate = lane.pitchRate;
+            for (; i < count && a != T(0); ++i) {
+                amplitude[i] = a;
+                pitch[i] = p;
+                level -= rate;
+                if (level <= T(0)) {
+                    state = kDecay;
+                    p = T(0);
+                    ++i;
+                    break;
+                }
+                p = level * level;
+            }
+            lane.pitchLevel = level;
+            lane.pitchOutput = p;
+        }
+        if (state == kDecay || state == kRelease) {
+            // The pitch output holds while the amplitude level falls.
+            T level = lane.amplitudeLevel;
+            const T rate = state == kDecay ? lane.decayRate : lane.releaseRate;
+            const std::int32_t first = i;
+            for (; i < count && a != T(0); ++i) {
+                amplitude[i] = a;
+                pitch[i] = p;
+                level -= rate;
+                if (level <= T(0)) {
+                    state = kIdle;
+                    a = T(0);
+                    ++i;
+                    break;
+                }
+                a = level * level;
+            }
+            lane.amplitudeLevel = level;
+            if (i > first)
+                amplitudeOutput = static_cast<double>(a);
+        }
+        // Idle: nothing steps.
+        for (; i < count && a != T(0); ++i) {
+            amplitude[i] = a;
+            pitch[i] = p;
+        }
+        return i;
+    }
+
     // The shared amplitude output, rounded to single for the single path.
     float amplitude() const { return static_cast<float>(amplitudeOutput); }
     double amplitudeDouble() const { return amplitudeOutput; }

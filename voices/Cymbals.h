@@ -146,23 +146,8 @@ public:
             T amplitude[kMaxRunFrames];
             T pitch[kMaxRunFrames];
             T lowLevel[kMaxRunFrames];
-            std::int32_t frames = 0;
-            {
-                PitchDecayEnvelope envelope = crashEnvelope;
-                DecayEnvelope lowEnvelope = crashLowEnvelope;
-                for (; frames < in.count; ++frames) {
-                    const T a = envelope.amplitude<T>();
-                    if (a == T(0))
-                        break;
-                    amplitude[frames] = a;
-                    pitch[frames] = envelope.pitch<T>();
-                    lowLevel[frames] = lowEnvelope.output<T>();
-                    lowEnvelope.step<T>();
-                    envelope.step<T>();
-                }
-                crashEnvelope = envelope;
-                crashLowEnvelope = lowEnvelope;
-            }
+            const std::int32_t frames = crashEnvelope.outputsRun(amplitude, pitch, in.count);
+            crashLowEnvelope.outputRun(lowLevel, frames);
             // The three bands hold their frequencies for the whole run: one update each serves every
             // frame. They run side by side, each in its own lane.
             updateBandPass(crashLowFilter, T(250), T(0.1), values, shared.trigTable);
@@ -235,23 +220,8 @@ public:
             T topLevel[kMaxRunFrames];
             const bool sweeping = rideEnvelope.stage() == PitchDecayEnvelope::kSweep;
             const T startPitch = rideEnvelope.pitch<T>();
-            std::int32_t frames = 0;
-            {
-                PitchDecayEnvelope envelope = rideEnvelope;
-                DecayEnvelope topEnvelope = rideTopEnvelope;
-                for (; frames < in.count; ++frames) {
-                    const T a = envelope.amplitude<T>();
-                    if (a == T(0))
-                        break;
-                    amplitude[frames] = a;
-                    pitch[frames] = envelope.pitch<T>();
-                    topLevel[frames] = topEnvelope.output<T>();
-                    topEnvelope.step<T>();
-                    envelope.step<T>();
-                }
-                rideEnvelope = envelope;
-                rideTopEnvelope = topEnvelope;
-            }
+            const std::int32_t frames = rideEnvelope.outputsRun(amplitude, pitch, in.count);
+            rideTopEnvelope.outputRun(topLevel, frames);
             // The top and low bands hold their frequencies for the whole run. The sweep band's centre
             // glides from twice the sweep frequency down to it during the first stage (the filter holds
             // it at half the sample rate while it lies above); past that stage the pitch output holds,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 namespace korval {
 namespace {
@@ -119,6 +120,35 @@ TYPED_TEST(DecayEnvelopeTest, RetriggerWhileRunningRestartsFromFullLevel)
     envelope.trigger(0.0f, scale.single, scale.twin);
     EXPECT_EQ(envelope.output<T>(), T(1));
     EXPECT_GE(this->stepsToSilence(envelope, 1000), 440);
+}
+
+// Runs of any length read the same outputs as frame by frame stepping and leave the same envelope,
+// through the end of the ramp and idle, with the other precision stepping in between.
+TYPED_TEST(DecayEnvelopeTest, RunsMatchFrameByFrameStepping)
+{
+    using T = TypeParam;
+    using Other = std::conditional_t<std::is_same_v<T, float>, double, float>;
+    const testing::RateScale scale = testing::rateScaleFor(44100.0);
+    const int lengths[] = {1, 0, 100, 256, 3, 256, 256, 40};
+    for (const float time : {0.0f, 0.03f, 0.1f}) {
+        DecayEnvelope stepped;
+        stepped.trigger(time, scale.single, scale.twin);
+        DecayEnvelope run = stepped;
+        for (int r = 0; r < 8; ++r) {
+            if (r == 3) {
+                testing::advance<Other>(stepped);
+                testing::advance<Other>(run);
+            }
+            T out[256];
+            run.outputRun(out, lengths[r]);
+            for (int i = 0; i < lengths[r]; ++i) {
+                ASSERT_EQ(out[i], stepped.output<T>()) << time << " " << r << " " << i;
+                testing::advance<T>(stepped);
+            }
+            ASSERT_EQ(run.stage(), stepped.stage());
+            ASSERT_EQ(run.outputDouble(), stepped.outputDouble());
+        }
+    }
 }
 
 } // namespace

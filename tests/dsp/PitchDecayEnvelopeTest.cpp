@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <type_traits>
+
 namespace korval {
 namespace {
 
@@ -166,6 +169,51 @@ TYPED_TEST(PitchDecayEnvelopeTest, ResetSilencesAtOnceInEveryStage)
         EXPECT_EQ(envelope.stage(), PitchDecayEnvelope::kIdle);
         testing::advance<T>(envelope);
         EXPECT_EQ(envelope.amplitude<T>(), T(0));
+    }
+}
+
+// Runs of any length read the same outputs as frame by frame stepping and leave the same envelope, in
+// every stage: through the sweep, its end, a release, the decay's end and idle, with the other
+// precision stepping in between (its shared amplitude output is what the next run starts from).
+TYPED_TEST(PitchDecayEnvelopeTest, RunsMatchFrameByFrameStepping)
+{
+    using T = TypeParam;
+    using Other = std::conditional_t<std::is_same_v<T, float>, double, float>;
+    struct Case {
+        float pitchTime;
+        float decayTime;
+        int releaseAt; // run index before which release() is called; -1: never
+    };
+    const Case cases[] = {{0.0f, 0.0f, -1}, {0.05f, 0.02f, -1}, {0.05f, 0.3f, 3}, {0.3f, 0.05f, 1}};
+    const int lengths[] = {1, 7, 256, 0, 33, 200, 5, 256, 256, 64, 256, 256};
+    for (const Case& c : cases) {
+        PitchDecayEnvelope stepped;
+        stepped.trigger(c.pitchTime, c.decayTime, 0.01f, this->scale.single, this->scale.twin);
+        PitchDecayEnvelope run = stepped;
+        for (int r = 0; r < 12; ++r) {
+            if (r == c.releaseAt) {
+                stepped.release();
+                run.release();
+            }
+            if (r == 5) {
+                testing::advance<Other>(stepped);
+                testing::advance<Other>(run);
+            }
+            T amplitude[256];
+            T pitch[256];
+            const std::int32_t frames = run.outputsRun(amplitude, pitch, lengths[r]);
+            std::int32_t expected = 0;
+            for (; expected < lengths[r] && stepped.amplitude<T>() != T(0); ++expected) {
+                ASSERT_LT(expected, frames);
+                ASSERT_EQ(amplitude[expected], stepped.amplitude<T>()) << r << " " << expected;
+                ASSERT_EQ(pitch[expected], stepped.pitch<T>()) << r << " " << expected;
+                testing::advance<T>(stepped);
+            }
+            ASSERT_EQ(frames, expected) << r;
+            ASSERT_EQ(run.stage(), stepped.stage());
+            ASSERT_EQ(run.amplitudeDouble(), stepped.amplitudeDouble());
+            ASSERT_EQ(run.pitch<T>(), stepped.pitch<T>());
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/FeedbackFlush.h"
+#include "dsp/SampleVector.h"
 #include "dsp/TableIndex.h"
 #include "dsp/TrigTable.h"
 
@@ -61,6 +62,77 @@ template <typename T>
     if (!(position >= T(0) && position <= static_cast<T>(size)))
         return position > T(0) ? size : 0;
     return indexOfNonNegative(position);
+}
+
+// entries[i] = limitedTrigTableIndex(frequency[i], ...) for the first count frequencies, several at a
+// time in vector lanes with the same operations per lane.
+template <typename T>
+inline void limitedTrigTableIndexRun(const T* frequency, T invSampleRate, T maxFrequency,
+                                     const TrigTable& table, std::int32_t* entries, std::int32_t count)
+{
+    std::int32_t i = 0;
+#if KORVAL_SAMPLE_VECTOR_SSE2
+    const auto size = static_cast<std::int32_t>(table.size());
+    if constexpr (std::is_same_v<T, float>) {
+        const __m128 lowest = _mm_set1_ps(100.0f);
+        const __m128 highest = _mm_set1_ps(maxFrequency);
+        const __m128 inverse = _mm_set1_ps(invSampleRate);
+        const __m128 points = _mm_set1_ps(static_cast<float>(table.size()));
+        const __m128 end = _mm_set1_ps(static_cast<float>(size));
+        const __m128 zero = _mm_setzero_ps();
+        for (; i + 4 <= count; i += 4) {
+            const __m128 f = _mm_loadu_ps(frequency + i);
+            const __m128 below = _mm_cmplt_ps(f, lowest);
+            const __m128 above = _mm_andnot_ps(below, _mm_cmpgt_ps(f, highest));
+            const __m128 limited = _mm_or_ps(_mm_or_ps(_mm_and_ps(below, lowest), _mm_and_ps(above, highest)),
+                                             _mm_andnot_ps(_mm_or_ps(below, above), f));
+            const __m128 position = _mm_mul_ps(points, _mm_mul_ps(limited, inverse));
+            const __m128 inside = _mm_and_ps(_mm_cmpge_ps(position, zero), _mm_cmple_ps(position, end));
+            const __m128i truncated = _mm_cvttps_epi32(position);
+            const __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(_mm_cvtepi32_ps(truncated), position));
+            const __m128i index =
+                _mm_sub_epi32(truncated, _mm_and_si128(exact, _mm_and_si128(truncated, _mm_set1_epi32(1))));
+            const __m128i outside =
+                _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(position, zero)), _mm_set1_epi32(size));
+            const __m128i in = _mm_castps_si128(inside);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i),
+                             _mm_or_si128(_mm_and_si128(in, index), _mm_andnot_si128(in, outside)));
+        }
+    } else {
+        const __m128d lowest = _mm_set1_pd(100.0);
+        const __m128d highest = _mm_set1_pd(maxFrequency);
+        const __m128d inverse = _mm_set1_pd(invSampleRate);
+        const __m128d points = _mm_set1_pd(static_cast<double>(table.size()));
+        const __m128d end = _mm_set1_pd(static_cast<double>(size));
+        const __m128d zero = _mm_setzero_pd();
+        for (; i + 2 <= count; i += 2) {
+            const __m128d f = _mm_loadu_pd(frequency + i);
+            const __m128d below = _mm_cmplt_pd(f, lowest);
+            const __m128d above = _mm_andnot_pd(below, _mm_cmpgt_pd(f, highest));
+            const __m128d limited =
+                _mm_or_pd(_mm_or_pd(_mm_and_pd(below, lowest), _mm_and_pd(above, highest)),
+                          _mm_andnot_pd(_mm_or_pd(below, above), f));
+            const __m128d position = _mm_mul_pd(points, _mm_mul_pd(limited, inverse));
+            // The two lanes' 64-bit masks narrowed to 32 bits each, in lanes 0 and 1.
+            const auto narrow = [](__m128d mask) {
+                return _mm_shuffle_epi32(_mm_castpd_si128(mask), _MM_SHUFFLE(3, 3, 2, 0));
+            };
+            const __m128i in = narrow(_mm_and_pd(_mm_cmpge_pd(position, zero), _mm_cmple_pd(position, end)));
+            const __m128i truncated = _mm_cvttpd_epi32(position);
+            const __m128i exact = narrow(_mm_cmpeq_pd(_mm_cvtepi32_pd(truncated), position));
+            const __m128i index =
+                _mm_sub_epi32(truncated, _mm_and_si128(exact, _mm_and_si128(truncated, _mm_set1_epi32(1))));
+            const __m128i outside = _mm_and_si128(narrow(_mm_cmpgt_pd(position, zero)), _mm_set1_epi32(size));
+            alignas(16) std::int32_t result[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(result),
+                            _mm_or_si128(_mm_and_si128(in, index), _mm_andnot_si128(in, outside)));
+            entries[i] = result[0];
+            entries[i + 1] = result[1];
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        entries[i] = limitedTrigTableIndex(frequency[i], invSampleRate, maxFrequency, table);
 }
 
 template <typename T> struct BiquadPoles {

@@ -2,6 +2,7 @@
 // precisions: turns pitch offsets in octaves into frequency factors without a power function per frame.
 #pragma once
 
+#include "dsp/SampleVector.h"
 #include "dsp/TableIndex.h"
 #include "dsp/TableMemory.h"
 
@@ -32,6 +33,17 @@ public:
     [[gnu::always_inline]] float lookup(float x) const { return read(singleLane, x); }
     [[gnu::always_inline]] double lookup(double x) const { return read(doubleLane, x); }
 
+    // out[i] = lookup(x[i]) for the first count arguments, several at a time in vector lanes with the
+    // same operations per lane.
+    void lookupRun(const float* x, float* out, std::int32_t count) const
+    {
+        readRun(singleLane, x, out, count);
+    }
+    void lookupRun(const double* x, double* out, std::int32_t count) const
+    {
+        readRun(doubleLane, x, out, count);
+    }
+
     // The entries of one precision (null while empty) and their number, 2M + 2 including the guard.
     template <typename T> const T* entries() const
     {
@@ -60,6 +72,71 @@ private:
         const T fraction = position - static_cast<T>(i);
         return t[i] + fraction * (t[i + 1] - t[i]);
     }
+
+    template <typename T> void readRun(const ExpLane<T>& lane, const T* x, T* out, std::int32_t count) const
+    {
+        std::int32_t i = 0;
+#if KORVAL_SAMPLE_VECTOR_SSE2
+        if (const T* t = lane.table.data(); t != nullptr) {
+            if constexpr (std::is_same_v<T, float>) {
+                const __m128 octaves = _mm_set1_ps(lane.octaves);
+                const __m128 points = _mm_set1_ps(lane.pointsPerOctave);
+                const __m128 top = _mm_set1_ps(static_cast<float>(topPoint));
+                for (; i + 4 <= count; i += 4) {
+                    __m128 position = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(x + i), octaves), points);
+                    position =
+                        _mm_and_ps(_mm_cmpgt_ps(position, _mm_setzero_ps()), position); // NaN, <= 0: +0
+                    position = _mm_min_ps(position, top);
+                    alignas(16) std::int32_t k[4];
+                    const __m128 fraction = _mm_sub_ps(position, _mm_cvtepi32_ps(vectorIndex(position, k)));
+                    const __m128 low = _mm_setr_ps(t[k[0]], t[k[1]], t[k[2]], t[k[3]]);
+                    const __m128 high = _mm_setr_ps(t[k[0] + 1], t[k[1] + 1], t[k[2] + 1], t[k[3] + 1]);
+                    _mm_storeu_ps(out + i, _mm_add_ps(low, _mm_mul_ps(fraction, _mm_sub_ps(high, low))));
+                }
+            } else {
+                const __m128d octaves = _mm_set1_pd(lane.octaves);
+                const __m128d points = _mm_set1_pd(lane.pointsPerOctave);
+                const __m128d top = _mm_set1_pd(static_cast<double>(topPoint));
+                for (; i + 2 <= count; i += 2) {
+                    __m128d position = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(x + i), octaves), points);
+                    position = _mm_and_pd(_mm_cmpgt_pd(position, _mm_setzero_pd()), position);
+                    position = _mm_min_pd(position, top);
+                    alignas(16) std::int32_t k[4];
+                    const __m128d fraction = _mm_sub_pd(position, _mm_cvtepi32_pd(vectorIndex(position, k)));
+                    const __m128d low = _mm_setr_pd(t[k[0]], t[k[1]]);
+                    const __m128d high = _mm_setr_pd(t[k[0] + 1], t[k[1] + 1]);
+                    _mm_storeu_pd(out + i, _mm_add_pd(low, _mm_mul_pd(fraction, _mm_sub_pd(high, low))));
+                }
+            }
+        }
+#endif
+        for (; i < count; ++i)
+            out[i] = read(lane, x[i]);
+    }
+
+#if KORVAL_SAMPLE_VECTOR_SSE2
+    // indexOfNonNegative in each lane of positions already held inside the table, also stored to k.
+    static __m128i vectorIndex(__m128 position, std::int32_t (&k)[4])
+    {
+        const __m128i truncated = _mm_cvttps_epi32(position);
+        const __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(_mm_cvtepi32_ps(truncated), position));
+        const __m128i index =
+            _mm_sub_epi32(truncated, _mm_and_si128(exact, _mm_and_si128(truncated, _mm_set1_epi32(1))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), index);
+        return index;
+    }
+    static __m128i vectorIndex(__m128d position, std::int32_t (&k)[4])
+    {
+        const __m128i truncated = _mm_cvttpd_epi32(position);
+        // The two lanes' comparison, each 64-bit mask narrowed to its low 32 bits.
+        const __m128i wide = _mm_castpd_si128(_mm_cmpeq_pd(_mm_cvtepi32_pd(truncated), position));
+        const __m128i exact = _mm_shuffle_epi32(wide, _MM_SHUFFLE(3, 3, 2, 0));
+        const __m128i odd = _mm_and_si128(truncated, _mm_setr_epi32(1, 1, 0, 0));
+        const __m128i index = _mm_sub_epi32(truncated, _mm_and_si128(exact, odd));
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), index);
+        return index;
+    }
+#endif
 
     void clear();
 

@@ -232,11 +232,11 @@ public:
             T sweepCentre[kMaxRunFrames];
             std::int32_t sweepEntry[kMaxRunFrames];
             if (sweeping) {
-                for (std::int32_t i = 0; i < frames; ++i) {
-                    sweepCentre[i] = sweepFrequency * shared.expTable.lookup(pitch[i]);
-                    sweepEntry[i] = limitedTrigTableIndex(sweepCentre[i], values.invSampleRate,
-                                                          values.halfSampleRate, shared.trigTable);
-                }
+                shared.expTable.lookupRun(pitch, sweepCentre, frames);
+                for (std::int32_t i = 0; i < frames; ++i)
+                    sweepCentre[i] = sweepFrequency * sweepCentre[i];
+                limitedTrigTableIndexRun(sweepCentre, values.invSampleRate, values.halfSampleRate,
+                                         shared.trigTable, sweepEntry, frames);
                 updateBandPass(rideSweepFilter, sweepCentre[0], T(0.02), values, shared.trigTable);
             } else {
                 updateBandPass(rideSweepFilter, sweepFrequency * shared.expTable.lookup(startPitch), T(0.02),

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace korval {
 namespace {
@@ -57,6 +58,17 @@ TYPED_TEST(BandPassFilterTyped, HeldFrequencyGivesTheEntryOfTheGeneralIndexRule)
                 EXPECT_EQ(limitedTrigTableIndex(f, inverse, maximum, table), general)
                     << "f " << f << " max " << maximum << " rate " << rate;
             }
+            // The same entries a run at a time, whole vectors and a remainder.
+            std::vector<T> run;
+            for (int k = -40; k < 3000; ++k)
+                run.push_back(static_cast<T>(k) * static_cast<T>(rate) / T(4096) * T(0.5));
+            for (T f : {T(-1), T(99.9), inf, -inf, nan})
+                run.push_back(f);
+            std::vector<std::int32_t> entries(run.size());
+            limitedTrigTableIndexRun(run.data(), inverse, maximum, table, entries.data(),
+                                     static_cast<std::int32_t>(run.size()));
+            for (std::size_t k = 0; k < run.size(); ++k)
+                ASSERT_EQ(entries[k], limitedTrigTableIndex(run[k], inverse, maximum, table)) << run[k];
             // Every entry's own position, where the odd ones step down.
             for (std::int32_t k = 0; k <= size / 2; k += 7) {
                 const T f = static_cast<T>(k) / static_cast<T>(table.size()) * static_cast<T>(rate);

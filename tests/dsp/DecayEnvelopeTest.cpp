@@ -1,8 +1,11 @@
 #include "dsp/DecayEnvelope.h"
 
 #include "EnvelopeTestSupport.h"
+#include "dsp/Random.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include <cmath>
 #include <type_traits>
@@ -127,6 +130,8 @@ TYPED_TEST(DecayEnvelopeTest, RetriggerWhileRunningRestartsFromFullLevel)
 TYPED_TEST(DecayEnvelopeTest, RunsMatchFrameByFrameStepping)
 {
     using T = TypeParam;
+    // The triggers' jitter draws come from a copy of the sequence, so later tests see it unchanged.
+    const std::uint32_t before = randomState();
     using Other = std::conditional_t<std::is_same_v<T, float>, double, float>;
     const testing::RateScale scale = testing::rateScaleFor(44100.0);
     const int lengths[] = {1, 0, 100, 256, 3, 256, 256, 40};
@@ -149,6 +154,7 @@ TYPED_TEST(DecayEnvelopeTest, RunsMatchFrameByFrameStepping)
             ASSERT_EQ(run.outputDouble(), stepped.outputDouble());
         }
     }
+    setRandomState(before);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <cstdint>
+
 #include <cmath>
 #include <limits>
 
@@ -53,6 +57,37 @@ TYPED_TEST(ExpTableTyped, ArgumentsOutsideTheDomainAndNaNAreHeldAtTheEnds)
                  {infinity, T(256)}};
     for (const auto& c : cases)
         EXPECT_EQ(this->table.lookup(c.x), c.expected) << "x = " << c.x;
+}
+
+// A run of lookups gives each argument's own lookup, bit for bit: across the domain and its ends, at
+// exact table points (the odd ones included), for NaN and infinities, and for run lengths that leave a
+// remainder after whole vectors; an empty table gives 1 throughout.
+TYPED_TEST(ExpTableTyped, RunOfLookupsMatchesSingleLookups)
+{
+    using T = TypeParam;
+    std::vector<T> x;
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        x.push_back(
+            static_cast<T>(static_cast<double>(static_cast<std::int64_t>(state >> 11) % 2000000) / 100000.0));
+        x.push_back(static_cast<T>(i - 2000) / T(1024)); // table points, odd ones included, and halves
+    }
+    for (const T special : {std::numeric_limits<T>::quiet_NaN(), std::numeric_limits<T>::infinity(),
+                            -std::numeric_limits<T>::infinity(), T(8), T(-8), T(0), -T(0)})
+        x.push_back(special);
+    for (const std::int32_t count : {static_cast<std::int32_t>(x.size()), 7, 1}) {
+        std::vector<T> out(x.size());
+        this->table.lookupRun(x.data(), out.data(), count);
+        for (std::int32_t i = 0; i < count; ++i)
+            ASSERT_EQ(out[static_cast<std::size_t>(i)], this->table.lookup(x[static_cast<std::size_t>(i)]))
+                << x[static_cast<std::size_t>(i)];
+    }
+    const ExpTable empty;
+    std::vector<T> out(x.size());
+    empty.lookupRun(x.data(), out.data(), static_cast<std::int32_t>(x.size()));
+    for (const T value : out)
+        ASSERT_EQ(value, T(1));
 }
 
 TEST(ExpTable, EntriesHoldPowersWithGuardAndSingleIsDoubleRounded)

@@ -1,6 +1,7 @@
 #include "dsp/PitchDecayEnvelope.h"
 
 #include "EnvelopeTestSupport.h"
+#include "dsp/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,8 @@ TYPED_TEST(PitchDecayEnvelopeTest, ResetSilencesAtOnceInEveryStage)
 TYPED_TEST(PitchDecayEnvelopeTest, RunsMatchFrameByFrameStepping)
 {
     using T = TypeParam;
+    // The triggers' jitter draws come from a copy of the sequence, so later tests see it unchanged.
+    const std::uint32_t before = randomState();
     using Other = std::conditional_t<std::is_same_v<T, float>, double, float>;
     struct Case {
         float pitchTime;
@@ -215,6 +218,7 @@ TYPED_TEST(PitchDecayEnvelopeTest, RunsMatchFrameByFrameStepping)
             ASSERT_EQ(run.pitch<T>(), stepped.pitch<T>());
         }
     }
+    setRandomState(before);
 }
 
 } // namespace

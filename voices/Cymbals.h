@@ -169,8 +169,23 @@ public:
             Bands bands({&crashLowFilter, &crashMidFilter, &crashHighFilter});
             bands.processRun(bandInputs, bandOutputs, frames);
             bands.store();
+            // The mix, (high p + mid a + low) x 0.25 x level x velocity, several frames at a time.
+            static_assert(kSlots == 4, "the mix below turns four slots per frame around");
+            using Vector = SampleVector<T>;
+            constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+            const Vector quarter = Vector::all(T(0.25));
+            const Vector level = Vector::all(levelGain);
+            const Vector strength = Vector::all(velocity);
             T out[kMaxRunFrames];
-            for (std::int32_t i = 0; i < frames; ++i) {
+            std::int32_t i = 0;
+            for (; i + kLanes <= frames; i += kLanes) {
+                Vector band[4];
+                framesOfSlots(bandOutputs + static_cast<std::size_t>(i) * kSlots, band);
+                const Vector mixed =
+                    band[2] * Vector::load(pitch + i) + band[1] * Vector::load(amplitude + i) + band[0];
+                (mixed * quarter * level * strength).store(out + i);
+            }
+            for (; i < frames; ++i) {
                 const T* slots = bandOutputs + static_cast<std::size_t>(i) * kSlots;
                 const T low = slots[0];
                 const T mid = slots[1];

@@ -64,6 +64,10 @@ public:
     // process() for float, processDouble() for double.
     template <typename T> [[gnu::always_inline]] T step(T rate);
 
+    // count steps of precision T at the same rate, step i's output to out[i]: the same outputs and
+    // state as count step calls, on local copies, with the per-step product formed once.
+    template <typename T> void stepRun(T rate, T* out, std::int32_t count);
+
     template <typename T> const SamplePlayerLane<T>& lane() const
     {
         return laneFor<T>(singleLane, doubleLane);
@@ -104,6 +108,48 @@ template <typename T> inline T SamplePlayer::step(T rate)
     }
     lane.output = static_cast<T>(sample->data()[index] - kSampleZero) * lane.level * T(1.0 / 256.0);
     return lane.output;
+}
+
+template <typename T> inline void SamplePlayer::stepRun(T rate, T* out, std::int32_t count)
+{
+    SamplePlayerLane<T>& lane = laneFor<T>(singleLane, doubleLane);
+    std::int32_t i = 0;
+    if (lane.level != T(0) && count > 0) {
+        const SampleDataLane<T>& shared = sample->lane<T>();
+        const T advance = rate * shared.step;
+        const T inverseSize = shared.inverseSize;
+        const T decayFactor = lane.decayFactor;
+        const T end = static_cast<T>(sample->size());
+        const std::uint8_t* data = sample->data();
+        T position = lane.position;
+        T level = lane.level;
+        T output = lane.output;
+        while (i < count) {
+            position += advance;
+            const T next = T(1) - position * inverseSize * decayFactor;
+            level = next > T(0) ? next : T(0);
+            // Outside the recording (or NaN) the player stops; inside it the index is never negative.
+            if (!(position >= T(0) && position < end)) {
+                level = T(0);
+                output = T(0);
+                out[i++] = output;
+                break;
+            }
+            output =
+                static_cast<T>(data[indexOfNonNegative(position)] - kSampleZero) * level * T(1.0 / 256.0);
+            out[i++] = output;
+            if (level == T(0))
+                break;
+        }
+        lane.position = position;
+        lane.level = level;
+        lane.output = output;
+    }
+    // A silent player outputs 0 at each step.
+    if (i < count)
+        lane.output = T(0);
+    for (; i < count; ++i)
+        out[i] = T(0);
 }
 
 } // namespace korval

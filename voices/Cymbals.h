@@ -125,12 +125,9 @@ public:
         const T gainLeft = lane.gainLeft;
         const T gainRight = lane.gainRight;
         if constexpr (Kit == KitModel::House) {
-            SamplePlayer player = crashPlayer;
-            const T rateFactor = lane.rateFactor;
             T out[kMaxRunFrames];
-            for (std::int32_t i = 0; i < in.count; ++i)
-                out[i] = player.step<T>(rateFactor) * levelGain * velocity;
-            crashPlayer = player;
+            crashPlayer.stepRun(lane.rateFactor, out, in.count);
+            scaleRun(out, levelGain, velocity, in.count);
             addPannedRun(out, gainLeft, gainRight, left, right, in.count);
         } else {
             if (crashEnvelope.amplitude<T>() == T(0))
@@ -212,12 +209,9 @@ public:
         const T gainLeft = lane.gainLeft;
         const T gainRight = lane.gainRight;
         if constexpr (Kit == KitModel::House) {
-            SamplePlayer player = ridePlayer;
-            const T rateFactor = lane.rateFactor;
             T out[kMaxRunFrames];
-            for (std::int32_t i = 0; i < in.count; ++i)
-                out[i] = player.step<T>(rateFactor) * levelGain * velocity;
-            ridePlayer = player;
+            ridePlayer.stepRun(lane.rateFactor, out, in.count);
+            scaleRun(out, levelGain, velocity, in.count);
             addPannedRun(out, gainLeft, gainRight, left, right, in.count);
         } else {
             if (rideEnvelope.amplitude<T>() == T(0))

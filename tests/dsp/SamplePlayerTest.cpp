@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <vector>
 
@@ -174,6 +176,35 @@ TYPED_TEST(SamplePlayerTyped, BackwardsOrUndefinedRatesFallSilentWithoutReading)
         EXPECT_EQ(levelOf<T>(fixture.player), T(0));
         EXPECT_EQ(step(fixture.player, T(1)), T(0));
     }
+}
+
+// Runs give the outputs and state of step after step, through the fade to silence and the end of the
+// recording, for every decay, fast, slow, backwards and undefined rates and runs of any length.
+TYPED_TEST(SamplePlayerTyped, RunsMatchStepByStep)
+{
+    using T = TypeParam;
+    const int lengths[] = {1, 0, 256, 17, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256};
+    for (const float decay : {0.0f, 0.5f, 1.0f})
+        for (const T rate : {T(1), T(0.7071), T(1.4142), T(40), T(-1), std::numeric_limits<T>::quiet_NaN()}) {
+            SamplePlayerFixture fixture(22050.0f, 3000);
+            fixture.player.trigger(decay);
+            SamplePlayer stepped = fixture.player;
+            for (const int length : lengths) {
+                T out[256];
+                fixture.player.stepRun(rate, out, length);
+                for (int i = 0; i < length; ++i) {
+                    const T expected = step(stepped, rate);
+                    ASSERT_EQ(std::signbit(out[i]), std::signbit(expected));
+                    ASSERT_EQ(out[i], expected) << decay << " " << rate << " " << i;
+                }
+                const SamplePlayerLane<T>& run = fixture.player.lane<T>();
+                const SamplePlayerLane<T>& one = stepped.lane<T>();
+                ASSERT_TRUE(run.position == one.position ||
+                            (run.position != run.position && one.position != one.position));
+                ASSERT_EQ(run.level, one.level);
+                ASSERT_EQ(run.output, one.output);
+            }
+        }
 }
 
 TEST(SamplePlayer, BoundPlayerRestsSilentAtTheEnd)

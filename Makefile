@@ -16,7 +16,7 @@ BUILD_TYPE ?= RelWithDebInfo
 # address randomisation off wherever setarch may turn it off.
 SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
 
-.PHONY: all deps native asan tsan win32 win64 test test-native test-asan test-tsan test-win32 test-win64 test-hosts demo bench format clean
+.PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts demo bench format clean
 
 all: native
 
@@ -74,6 +74,19 @@ test-asan: asan
 test-tsan: tsan
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 $(SANITIZER_RUN) ctest --output-on-failure -j $(JOBS)
 
+# The engine with its plain-value vector lanes (what machines without SSE2 build), held to the same
+# samples: the unit tests and the golden renders.
+build/scalar/CMakeCache.txt:
+	cmake -S . -B build/scalar -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_FLAGS=-DKORVAL_SCALAR_VECTORS \
+	  -DKORVAL_BUILD_BENCH=OFF -DKORVAL_BUILD_APPS=OFF $(CMAKE_FLAGS)
+
+scalar: build/scalar/CMakeCache.txt
+	cmake --build build/scalar -j $(JOBS) --target korval_unit_tests korval_host_tests korvaltronique
+
+test-scalar: scalar
+	build/scalar/tests/korval_unit_tests --gtest_brief=1
+	build/scalar/tests/korval_host_tests --gtest_brief=1 --gtest_filter='*GoldenRender.*'
+
 # A test that hangs under Wine fails after WINE_TEST_TIMEOUT seconds instead of stalling the run.
 WINE_TEST_TIMEOUT ?= 300
 
@@ -92,6 +105,7 @@ test-hosts: deps native win32
 
 test: deps
 	$(MAKE) test-native
+	$(MAKE) test-scalar
 	$(MAKE) test-asan
 	$(MAKE) test-tsan
 	$(MAKE) test-win32

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// KORVAL_SCALAR_VECTORS builds the plain-value lanes on any machine, to test them where SSE2 exists.
+#if !defined(KORVAL_SCALAR_VECTORS) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define KORVAL_SAMPLE_VECTOR_SSE2 1
 #else

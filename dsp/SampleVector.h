@@ -52,6 +52,11 @@ template <> struct SampleVector<float> {
         const __m128 under = _mm_cmplt_ps(x.v, limit.v);
         return {_mm_or_ps(_mm_and_ps(under, high.v), _mm_andnot_ps(under, low.v))};
     }
+    // Bit k set where lane k of x < limit, for k = 0..3.
+    static int belowMask(SampleVector x, SampleVector limit)
+    {
+        return _mm_movemask_ps(_mm_cmplt_ps(x.v, limit.v));
+    }
 };
 
 template <> struct SampleVector<double> {
@@ -81,6 +86,10 @@ template <> struct SampleVector<double> {
     {
         const __m128d under = _mm_cmplt_pd(x.v, limit.v);
         return {_mm_or_pd(_mm_and_pd(under, high.v), _mm_andnot_pd(under, low.v))};
+    }
+    static int belowMask(SampleVector x, SampleVector limit)
+    {
+        return _mm_movemask_pd(_mm_cmplt_pd(x.v, limit.v));
     }
 };
 
@@ -145,6 +154,13 @@ template <typename T> struct SampleVector {
         for (std::size_t k = 0; k < kLanes; ++k)
             r.v[k] = x.v[k] < limit.v[k] ? high.v[k] : low.v[k];
         return r;
+    }
+    static int belowMask(SampleVector x, SampleVector limit)
+    {
+        int mask = 0;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            mask |= x.v[k] < limit.v[k] ? 1 << k : 0;
+        return mask;
     }
 };
 

@@ -57,6 +57,12 @@ template <> struct SampleVector<float> {
     {
         return _mm_movemask_ps(_mm_cmplt_ps(x.v, limit.v));
     }
+    // Each lane high where x > high, else low where x < low, else x: a NaN fails both tests and stays.
+    // The minimum and maximum give their second operand unless the first wins the comparison.
+    static SampleVector limited(SampleVector x, SampleVector low, SampleVector high)
+    {
+        return {_mm_max_ps(low.v, _mm_min_ps(high.v, x.v))};
+    }
 };
 
 template <> struct SampleVector<double> {
@@ -90,6 +96,10 @@ template <> struct SampleVector<double> {
     static int belowMask(SampleVector x, SampleVector limit)
     {
         return _mm_movemask_pd(_mm_cmplt_pd(x.v, limit.v));
+    }
+    static SampleVector limited(SampleVector x, SampleVector low, SampleVector high)
+    {
+        return {_mm_max_pd(low.v, _mm_min_pd(high.v, x.v))};
     }
 };
 
@@ -161,6 +171,13 @@ template <typename T> struct SampleVector {
         for (std::size_t k = 0; k < kLanes; ++k)
             mask |= x.v[k] < limit.v[k] ? 1 << k : 0;
         return mask;
+    }
+    static SampleVector limited(SampleVector x, SampleVector low, SampleVector high)
+    {
+        SampleVector r;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            r.v[k] = x.v[k] > high.v[k] ? high.v[k] : (x.v[k] < low.v[k] ? low.v[k] : x.v[k]);
+        return r;
     }
 };
 

@@ -307,10 +307,7 @@ private:
         const Vector negativeLimit = Vector::all(-kElektroLimit<T>);
         const Vector gain = Vector::all(level);
         for (i = 0; i + kLanes <= count; i += kLanes) {
-            const Vector y = Vector::load(out + i);
-            const Vector held =
-                Vector::below(limit, y, limit, Vector::below(y, negativeLimit, negativeLimit, y));
-            (held * gain).store(out + i);
+            (Vector::limited(Vector::load(out + i), negativeLimit, limit) * gain).store(out + i);
         }
         for (; i < count; ++i) {
             T y = out[i];

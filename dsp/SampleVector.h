@@ -53,6 +53,17 @@ template <> struct SampleVector<float> {
         const __m128 under = _mm_cmplt_ps(x.v, limit.v);
         return {_mm_or_ps(_mm_and_ps(under, high.v), _mm_andnot_ps(under, low.v))};
     }
+    // Bit k set where lane k of x < limit, for k = 0..3.
+    static int belowMask(SampleVector x, SampleVector limit)
+    {
+        return _mm_movemask_ps(_mm_cmplt_ps(x.v, limit.v));
+    }
+    // Each lane high where x > high, else low where x < low, else x: a NaN fails both tests and stays.
+    // The minimum and maximum give their second operand unless the first wins the comparison.
+    static SampleVector limited(SampleVector x, SampleVector low, SampleVector high)
+    {
+        return {_mm_max_ps(low.v, _mm_min_ps(high.v, x.v))};
+    }
 };
 
 template <> struct SampleVector<double> {
@@ -82,6 +93,14 @@ template <> struct SampleVector<double> {
     {
         const __m128d under = _mm_cmplt_pd(x.v, limit.v);
         return {_mm_or_pd(_mm_and_pd(under, high.v), _mm_andnot_pd(under, low.v))};
+    }
+    static int belowMask(SampleVector x, SampleVector limit)
+    {
+        return _mm_movemask_pd(_mm_cmplt_pd(x.v, limit.v));
+    }
+    static SampleVector limited(SampleVector x, SampleVector low, SampleVector high)
+    {
+        return {_mm_max_pd(low.v, _mm_min_pd(high.v, x.v))};
     }
 };
 
@@ -145,6 +164,20 @@ template <typename T> struct SampleVector {
         SampleVector r;
         for (std::size_t k = 0; k < kLanes; ++k)
             r.v[k] = x.v[k] < limit.v[k] ? high.v[k] : low.v[k];
+        return r;
+    }
+    static int belowMask(SampleVector x, SampleVector limit)
+    {
+        int mask = 0;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            mask |= x.v[k] < limit.v[k] ? 1 << k : 0;
+        return mask;
+    }
+    static SampleVector limited(SampleVector x, SampleVector low, SampleVector high)
+    {
+        SampleVector r;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            r.v[k] = x.v[k] > high.v[k] ? high.v[k] : (x.v[k] < low.v[k] ? low.v[k] : x.v[k]);
         return r;
     }
 };

@@ -4,12 +4,39 @@
 #include "dsp/SampleVector.h"
 #include "dsp/TwinLanes.h"
 
+#include <array>
 #include <cstddef>
-
 #include <cstdint>
 #include <type_traits>
 
 namespace korval {
+
+// The bank's two mixes for one combination of high and low squares.
+template <typename T> struct SquareMix {
+    T sum = T(0);  // 0.4 * the sum of all six squares
+    T pair = T(0); // squares 1 and 2
+};
+
+// Each square is +0.5 or -0.5, so both mixes depend only on which squares are high: entry m holds the
+// mixes with square n + 1 high where bit n of m is set, formed with the same operations in the same
+// order as a single step forms them.
+template <typename T> constexpr std::array<SquareMix<T>, 64> makeSquareMixes()
+{
+    std::array<SquareMix<T>, 64> mixes{};
+    for (std::size_t mask = 0; mask < mixes.size(); ++mask) {
+        T squares[6] = {};
+        for (std::size_t n = 0; n < 6; ++n)
+            squares[n] = (mask >> n & 1) != 0 ? T(0.5) : T(-0.5);
+        mixes[mask].pair = squares[0] + squares[1];
+        T total = squares[0];
+        for (std::size_t n = 1; n < 6; ++n)
+            total += squares[n];
+        mixes[mask].sum = T(0.4) * total;
+    }
+    return mixes;
+}
+
+template <typename T> inline constexpr std::array<SquareMix<T>, 64> kSquareMixes = makeSquareMixes<T>();
 
 // One precision's state, in the order sum output, pair output, phases 1 to 6.
 template <typename T> struct SquareOscillatorBankLane {
@@ -34,8 +61,9 @@ public:
     }
 
     // count steps of precision T with the same multiplier, keeping each step's two mixes in sum[i] and
-    // pair[i]: exactly count process calls, with the per-step products formed once and the six phases
-    // advanced side by side in vector lanes.
+    // pair[i]: exactly count process calls, with the per-step products formed once, the six phases
+    // advanced side by side in vector lanes, and the mixes read from kSquareMixes by which squares are
+    // high.
     template <typename T> void processRun(T multiplier, T invSampleRate, T* sum, T* pair, std::int32_t count)
     {
         using Vector = SampleVector<T>;
@@ -59,21 +87,26 @@ public:
             phase[v] = Vector::load(phases + v * kLanes);
         }
         const Vector half = Vector::all(T(0.5));
-        const Vector low = Vector::all(T(-0.5));
-        T squares[kSlots] = {};
+        const Vector one = Vector::all(T(1));
+        const Vector zero = Vector::zero();
+        const std::array<SquareMix<T>, 64>& mixes = kSquareMixes<T>;
         for (std::int32_t i = 0; i < count; ++i) {
+            unsigned high = 0;
 #pragma GCC unroll 4
             for (std::size_t v = 0; v < kVectors; ++v) {
-                phase[v] = Vector::wrapped(phase[v] + step[v]);
+                // The wrap subtracts 1 from a phase that reached one cycle and 0 from any other, which
+                // leaves it exactly as it is.
+                const Vector moved = phase[v] + step[v];
+                phase[v] = moved - Vector::below(moved, one, zero, one);
                 // High for the first half cycle; exactly half a cycle is already low.
-                Vector::below(phase[v], half, half, low).store(squares + v * kLanes);
+                high |= static_cast<unsigned>(Vector::belowMask(phase[v], half)) << (v * kLanes);
             }
-            pair[i] = squares[0] + squares[1];
-            T total = squares[0];
-#pragma GCC unroll 6
-            for (int n = 1; n < kSquareCount; ++n)
-                total += squares[n];
-            sum[i] = T(0.4) * total;
+            // Unused lanes past square 6 hold phase 0, always high: only the six bits count.
+            if constexpr (kSlots > kSquareCount)
+                high &= 63u;
+            const SquareMix<T>& mix = mixes[high];
+            sum[i] = mix.sum;
+            pair[i] = mix.pair;
         }
         for (std::size_t v = 0; v < kVectors; ++v)
             phase[v].store(phases + v * kLanes);

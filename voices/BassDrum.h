@@ -9,7 +9,9 @@
 #include "dsp/CountdownGate.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/ExpTable.h"
+#include "dsp/FeedbackFlush.h"
 #include "dsp/PitchDecayEnvelope.h"
+#include "dsp/SampleVector.h"
 #include "dsp/TwinLanes.h"
 #include "dsp/WaveTable.h"
 #include "dsp/WavetableOscillator.h"
@@ -229,18 +231,8 @@ private:
             // The sweep is over, so the cutoff holds for the whole run: one update serves every frame.
             const T frequency = shared.expTable.lookup(sweepEnvelope.output<T>() * sweep) * baseFrequency;
             updateLowPass(filter, frequency, resonance, values, shared.trigTable);
-            for (std::int32_t i = 0; i < in.count; ++i) {
-                T y = filter.processUpdated(pulse.value<T>());
-                if (y > kElektroLimit<T>)
-                    y = kElektroLimit<T>;
-                else if (y < -kElektroLimit<T>)
-                    y = -kElektroLimit<T>;
-                out[i] = y * level;
-                if constexpr (std::is_same_v<T, float>)
-                    pulse.process();
-                else
-                    pulse.processDouble();
-            }
+            if (in.count > 0)
+                renderHeldCutoff(filter, pulse, level, out, in.count);
         } else {
             // The cutoff is a function of the sweep output alone, so it is looked up again only when
             // that output changes.
@@ -271,6 +263,112 @@ private:
         bassPulse = pulse;
         bassSweepEnvelope = sweepEnvelope;
         addPannedRun(out, gainLeft, gainRight, left, right, in.count);
+    }
+
+    // The Elektro frames with the filter's coefficients in place, in passes over the run; each frame's
+    // operations are those of one processUpdated() call followed by the limit and the level, in the
+    // same order. The feed-forward part b0 (x + x2) + b1 x1 depends on the pulse alone, so it is formed
+    // first for the whole run; the recursion then subtracts a1 y1 and a2 y2 frame by frame; the limit to
+    // +-0.7 and the level follow for several frames at a time in vector lanes.
+    template <typename T>
+    static void renderHeldCutoff(BiquadFilter& filter, CountdownGate& pulse, T level, T* out,
+                                 std::int32_t count)
+    {
+        using Vector = SampleVector<T>;
+        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+        const BiquadFilterLane<T>& state = filter.lane<T>();
+        T x1 = state.x1;
+        T x2 = state.x2;
+        T forward[kMaxRunFrames];
+        pulseFeedForward(state, pulse, forward, count, x1, x2);
+        const T a1 = state.a1;
+        const T a2 = state.a2;
+        T y1 = state.y1;
+        T y2 = state.y2;
+        // Two frames a step, so the two feedback values trade places without moves.
+        std::int32_t i = 0;
+        for (; i + 2 <= count; i += 2) {
+            const T y = forward[i] - a1 * y1 - a2 * y2;
+            out[i] = y;
+            y2 = flushedFeedback(y);
+            const T next = forward[i + 1] - a1 * y2 - a2 * y1;
+            out[i + 1] = next;
+            y1 = flushedFeedback(next);
+        }
+        if (i < count) {
+            const T y = forward[i] - a1 * y1 - a2 * y2;
+            out[i] = y;
+            y2 = y1;
+            y1 = flushedFeedback(y);
+        }
+        filter.setHistory<T>(x1, x2, y1, y2, out[count - 1]);
+        // y > 0.7 gives 0.7, else y < -0.7 gives -0.7, else y (a NaN fails both tests).
+        const Vector limit = Vector::all(kElektroLimit<T>);
+        const Vector negativeLimit = Vector::all(-kElektroLimit<T>);
+        const Vector gain = Vector::all(level);
+        for (i = 0; i + kLanes <= count; i += kLanes) {
+            (Vector::limited(Vector::load(out + i), negativeLimit, limit) * gain).store(out + i);
+        }
+        for (; i < count; ++i) {
+            T y = out[i];
+            if (y > kElektroLimit<T>)
+                y = kElektroLimit<T>;
+            else if (y < -kElektroLimit<T>)
+                y = -kElektroLimit<T>;
+            out[i] = y * level;
+        }
+    }
+
+    // forward[i] = b0 (x + x2) + b1 x1 for the pulse values x of count frames (count >= 1), each value
+    // read before the pulse steps; x1 and x2 come in as the filter's input history and leave as the
+    // history after the run.
+    template <typename T>
+    static void pulseFeedForward(const BiquadFilterLane<T>& state, CountdownGate& pulse, T* forward,
+                                 std::int32_t count, T& x1, T& x2)
+    {
+        using Vector = SampleVector<T>;
+        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+        const T b0 = state.b0;
+        const T b1 = state.b1;
+        if (pulse.remaining() == 0) {
+            // The pulse has run out and holds its value, which the steps leave as it is: from the third
+            // frame on every frame has the same three inputs and so the same feed-forward part.
+            const T x = pulse.value<T>();
+            forward[0] = b0 * (x + x2) + b1 * x1;
+            if (count == 1) {
+                x2 = x1;
+                x1 = x;
+                return;
+            }
+            forward[1] = b0 * (x + x1) + b1 * x;
+            const T steady = b0 * (x + x) + b1 * x;
+            const Vector steadyLanes = Vector::all(steady);
+            std::int32_t i = 2;
+            for (; i + kLanes <= count; i += kLanes)
+                steadyLanes.store(forward + i);
+            for (; i < count; ++i)
+                forward[i] = steady;
+            x1 = x;
+            x2 = x;
+            return;
+        }
+        // inputs[0] and inputs[1] are x2 and x1; frame i's input is inputs[i + 2].
+        T inputs[kMaxRunFrames + 2];
+        inputs[0] = x2;
+        inputs[1] = x1;
+        pulse.valuesRun<T>(inputs + 2, 1, count);
+        const Vector forward0 = Vector::all(b0);
+        const Vector forward1 = Vector::all(b1);
+        std::int32_t i = 0;
+        for (; i + kLanes <= count; i += kLanes) {
+            const T* x = inputs + i;
+            (forward0 * (Vector::load(x + 2) + Vector::load(x)) + forward1 * Vector::load(x + 1))
+                .store(forward + i);
+        }
+        for (; i < count; ++i)
+            forward[i] = b0 * (inputs[i + 2] + inputs[i]) + b1 * inputs[i + 1];
+        x1 = inputs[count + 1];
+        x2 = inputs[count];
     }
 
     // Voice envelope 0 gates the model; its pitch output sweeps the cutoff of the noise filter.

@@ -121,6 +121,23 @@ TYPED_TEST(SquareOscillatorBankTyped, RunGivesTheMixesOfSingleSteps)
     }
 }
 
+// Every entry of the mix table equals the mixes a step forms from the same six squares at run time.
+TYPED_TEST(SquareOscillatorBankTyped, MixTableMatchesTheSumsOfItsSquares)
+{
+    using T = TypeParam;
+    for (unsigned mask = 0; mask < 64; ++mask) {
+        volatile T squares[6] = {};
+        for (unsigned n = 0; n < 6; ++n)
+            squares[n] = (mask >> n & 1u) != 0 ? T(0.5) : T(-0.5);
+        T total = squares[0];
+        for (int n = 1; n < 6; ++n)
+            total += squares[n];
+        const SquareMix<T>& mix = kSquareMixes<T>[mask];
+        EXPECT_EQ(mix.pair, squares[0] + squares[1]) << mask;
+        EXPECT_EQ(mix.sum, T(0.4) * total) << mask;
+    }
+}
+
 TEST(SquareOscillatorBank, PrecisionsAdvanceOnlyTheirOwnPhases)
 {
     SquareOscillatorBank bank;

@@ -1,9 +1,12 @@
-// Bass drum group: the House voice alternation and the derived values of each precision.
+// Bass drum group: the House voice alternation, Elektro runs against single frames and the derived
+// values of each precision.
 #include "tests/voices/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 namespace korval::testing {
@@ -63,6 +66,70 @@ TYPED_TEST(BassDrumVoices, HouseHitsPlayVoicesOneZeroOneAndACutVoiceFadesWithinT
     for (std::size_t i = static_cast<std::size_t>(kHits[1]) + kFadeFrames;
          i < static_cast<std::size_t>(kHits[2]); ++i)
         ASSERT_EQ(amplitude[1][i], 0.0) << "frame " << i;
+}
+
+template <typename T> class BassDrumElektro : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prepareSharedState(shared);
+        applyDefaults(single, shared, ParameterOwner::BassDrum);
+        applyDefaults(runs, shared, ParameterOwner::BassDrum);
+    }
+
+    // The sweep's rate jitter draws from the random sequence, started from the same state for every
+    // hit so that both renderings get the same rates.
+    void trigger(BassDrum& bass, std::int32_t velocity)
+    {
+        const std::uint32_t saved = randomState();
+        setRandomState(1);
+        shared.velocityTable.setVelocity(kBassDrumSlot, velocity);
+        bass.triggerBassDrum<KitModel::Elektro>(shared, velocity);
+        setRandomState(saved);
+    }
+
+    SharedState shared;
+    BassDrum single;
+    BassDrum runs;
+};
+TYPED_TEST_SUITE(BassDrumElektro, Precisions);
+
+// Two hits rendered in runs of many lengths, ending on every lane position, give the samples of the
+// same hits rendered frame by frame: through the pulse, the sweep and the long ringing after both.
+TYPED_TEST(BassDrumElektro, RunsOfAnyLengthGiveTheSamplesOfSingleFrames)
+{
+    using T = TypeParam;
+    constexpr std::int32_t kFrames = 30000;
+    constexpr std::int32_t kLengths[] = {1, 2, 3, 5, 7, 64, 255, 256, 13, 4, 6};
+    std::vector<T> runLeft(kFrames, T(0));
+    std::vector<T> runRight(kFrames, T(0));
+    std::vector<T> noise(kMaxRunFrames, T(0));
+    RunInputs<T> in;
+    in.noise = noise.data();
+    std::int32_t secondHit = -1;
+    this->trigger(this->runs, 120);
+    for (std::int32_t frame = 0, k = 0; frame < kFrames; frame += in.count, ++k) {
+        if (secondHit < 0 && frame >= kFrames / 2) {
+            secondHit = frame;
+            this->trigger(this->runs, 40);
+        }
+        in.count = std::min(kLengths[k % std::size(kLengths)], kFrames - frame);
+        this->runs.template renderBassDrumRun<KitModel::Elektro>(this->shared, in, runLeft.data() + frame,
+                                                                 runRight.data() + frame);
+    }
+    std::vector<T> left;
+    this->trigger(this->single, 120);
+    for (std::int32_t frame = 0; frame < kFrames; ++frame) {
+        if (frame == secondHit)
+            this->trigger(this->single, 40);
+        StereoMix<T> mix;
+        this->single.template renderBassDrum<KitModel::Elektro>(this->shared, T(0), mix);
+        left.push_back(mix.left);
+        ASSERT_EQ(mix.right, runRight[static_cast<std::size_t>(frame)]) << "frame " << frame;
+    }
+    EXPECT_EQ(left, runLeft);
+    EXPECT_GT(peakBetween(left, 0, static_cast<std::size_t>(secondHit)), 0.1);
+    EXPECT_GT(peakBetween(left, static_cast<std::size_t>(secondHit + 10000), left.size()), 0.0);
 }
 
 TEST_F(DrumEngine, BassDrumConstantsOfEachPrecision)

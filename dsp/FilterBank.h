@@ -242,9 +242,6 @@ public:
 private:
     // One frame into every filter: in[v] are its input vectors, out[v] its output vectors.
     [[gnu::always_inline]] void stepFrame(const Vector* in, Vector* out);
-    // The same where the input and both inputs before it are zero: constant[v] holds the forward part
-    // of the formula, forward0 (0 + 0) + forward1 0, which those inputs make the same in every frame.
-    [[gnu::always_inline]] void stepFrameAfterSilence(const Vector* constant, Vector* out);
 };
 
 // Turns rows[j] (frame j of a block of kLanes frames, one lane per filter) into columns[k] (filter k,
@@ -284,20 +281,6 @@ template <typename T, std::size_t N>
                          feedback1[v] * output1[v] - feedback2[v] * output2[v];
         input2[v] = input1[v];
         input1[v] = in[v];
-        output2[v] = output1[v];
-        output1[v] = Vector::flushed(y, threshold);
-        last[v] = y;
-        out[v] = y;
-    }
-}
-
-template <typename T, std::size_t N>
-[[gnu::always_inline]] inline void BiquadBank<T, N>::stepFrameAfterSilence(const Vector* constant,
-                                                                           Vector* out)
-{
-#pragma GCC unroll 4
-    for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
-        const Vector y = constant[v] - feedback1[v] * output1[v] - feedback2[v] * output2[v];
         output2[v] = output1[v];
         output1[v] = Vector::flushed(y, threshold);
         last[v] = y;
@@ -351,24 +334,44 @@ template <typename Consume>
     for (; i < fed && i + kBlock <= count; i += kBlock)
         block(i, fed - i < kBlock ? fed - i : kBlock);
     if (i + kBlock <= count) {
-        // A whole block of zero input leaves zeros as the last two inputs (kLanes >= 2), from which on
-        // the forward part of every frame is the same.
+        // A whole block of zero input leaves zeros as the last two inputs (kLanes >= 2). From then on
+        // the forward part of the formula, forward0 (0 + 0) + forward1 0, is the same in every frame and
+        // is formed once; the feedback runs on in locals, so that it stays in registers.
         block(i, 0);
         i += kBlock;
         Vector constant[kVectors];
-        for (std::size_t v = 0; v < kVectors; ++v)
+        Vector a1[kVectors];
+        Vector a2[kVectors];
+        Vector y1[kVectors];
+        Vector y2[kVectors];
+        Vector y[kVectors];
+        for (std::size_t v = 0; v < kVectors; ++v) {
             constant[v] = forward0[v] * (silence[v] + input2[v]) + forward1[v] * input1[v];
+            a1[v] = feedback1[v];
+            a2[v] = feedback2[v];
+            y1[v] = output1[v];
+            y2[v] = output2[v];
+            y[v] = last[v];
+        }
+        const Vector limit = threshold;
         for (; i + kBlock <= count; i += kBlock) {
             Vector rows[kVectors][kLanes];
 #pragma GCC unroll 4
             for (std::size_t j = 0; j < kLanes; ++j) {
-                Vector out[kVectors];
-                stepFrameAfterSilence(constant, out);
 #pragma GCC unroll 4
-                for (std::size_t v = 0; v < kVectors; ++v)
-                    rows[v][j] = out[v];
+                for (std::size_t v = 0; v < kVectors; ++v) {
+                    y[v] = constant[v] - a1[v] * y1[v] - a2[v] * y2[v];
+                    y2[v] = y1[v];
+                    y1[v] = Vector::flushed(y[v], limit);
+                    rows[v][j] = y[v];
+                }
             }
             hand(i, kBlock, rows);
+        }
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            output1[v] = y1[v];
+            output2[v] = y2[v];
+            last[v] = y[v];
         }
     }
     if (i < count) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace korval {
 
@@ -227,6 +228,170 @@ private:
     Vector output2[Lanes::kVectors];
     Vector last[Lanes::kVectors] = {};
     Vector threshold = Vector::all(kFlushThreshold<T>);
+
+public:
+    // count samples into each filter, as processRun() steps them, handed on kLanes frames at a time
+    // across frames. Frame i's inputs are x[i * kSlots + k] for i < inputCount (the padding slots of x
+    // must hold zeros) and zero from inputCount on, so x needs only the frames that carry input.
+    // consume(i, frames, columns) is called in frame order for frames i .. i + frames - 1, frames being
+    // kLanes but for the last call of a run not a multiple of kLanes; lane j of columns[k] is filter
+    // k's output in frame i + j (k < N, j < frames).
+    template <typename Consume>
+    void processRunColumns(const T* x, std::int32_t inputCount, std::int32_t count, Consume&& consume);
+
+private:
+    // One frame into every filter: in[v] are its input vectors, out[v] its output vectors.
+    [[gnu::always_inline]] void stepFrame(const Vector* in, Vector* out);
 };
+
+// Turns rows[j] (frame j of a block of kLanes frames, one lane per filter) into columns[k] (filter k,
+// one lane per frame). Only moves values.
+template <typename T>
+[[gnu::always_inline]] inline void transposeLanes(const SampleVector<T>* rows, SampleVector<T>* columns)
+{
+#if KORVAL_SAMPLE_VECTOR_SSE2
+    if constexpr (std::is_same_v<T, float>) {
+        const __m128 low01 = _mm_unpacklo_ps(rows[0].v, rows[1].v);
+        const __m128 low23 = _mm_unpacklo_ps(rows[2].v, rows[3].v);
+        const __m128 high01 = _mm_unpackhi_ps(rows[0].v, rows[1].v);
+        const __m128 high23 = _mm_unpackhi_ps(rows[2].v, rows[3].v);
+        columns[0].v = _mm_movelh_ps(low01, low23);
+        columns[1].v = _mm_movehl_ps(low23, low01);
+        columns[2].v = _mm_movelh_ps(high01, high23);
+        columns[3].v = _mm_movehl_ps(high23, high01);
+    } else {
+        columns[0].v = _mm_unpacklo_pd(rows[0].v, rows[1].v);
+        columns[1].v = _mm_unpackhi_pd(rows[0].v, rows[1].v);
+    }
+#else
+    constexpr std::size_t kLanes = SampleVector<T>::kLanes;
+    for (std::size_t k = 0; k < kLanes; ++k)
+        for (std::size_t j = 0; j < kLanes; ++j)
+            columns[k].v[j] = rows[j].v[k];
+#endif
+}
+
+template <typename T, std::size_t N>
+[[gnu::always_inline]] inline void BiquadBank<T, N>::stepFrame(const Vector* in, Vector* out)
+{
+    // Unrolled, so every vector of state stays in a register.
+#pragma GCC unroll 4
+    for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+        const Vector y = forward0[v] * (in[v] + input2[v]) + forward1[v] * input1[v] -
+                         feedback1[v] * output1[v] - feedback2[v] * output2[v];
+        input2[v] = input1[v];
+        input1[v] = in[v];
+        output2[v] = output1[v];
+        output1[v] = Vector::flushed(y, threshold);
+        last[v] = y;
+        out[v] = y;
+    }
+}
+
+template <typename T, std::size_t N>
+template <typename Consume>
+[[gnu::always_inline]] inline void BiquadBank<T, N>::processRunColumns(const T* x, std::int32_t inputCount,
+                                                                       std::int32_t count, Consume&& consume)
+{
+    constexpr std::size_t kLanes = Lanes::kLanes;
+    constexpr std::size_t kVectors = Lanes::kVectors;
+    constexpr auto kBlock = static_cast<std::int32_t>(kLanes);
+    const std::int32_t fed = inputCount < count ? inputCount : count;
+    Vector silence[kVectors];
+    for (std::size_t v = 0; v < kVectors; ++v)
+        silence[v] = Vector::zero();
+    // Each vector's rows of a block (frame j, one lane per filter) turned into the filters' columns.
+    auto hand = [&](std::int32_t i, std::int32_t frames, const Vector(&rows)[kVectors][kLanes])
+        __attribute__((always_inline))
+    {
+        Vector columns[Lanes::kSlots];
+#pragma GCC unroll 4
+        for (std::size_t v = 0; v < kVectors; ++v)
+            transposeLanes<T>(rows[v], columns + v * kLanes);
+        consume(i, frames, static_cast<const Vector*>(columns));
+    };
+    // A block of kLanes frames from frame i, the first `reads` of them reading x.
+    auto block = [&](std::int32_t i, std::int32_t reads) __attribute__((always_inline))
+    {
+        Vector rows[kVectors][kLanes];
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            Vector in[kVectors];
+#pragma GCC unroll 4
+            for (std::size_t v = 0; v < kVectors; ++v)
+                in[v] = static_cast<std::int32_t>(j) < reads
+                            ? Vector::load(x + (static_cast<std::size_t>(i) + j) * kSlots + v * kLanes)
+                            : silence[v];
+            Vector out[kVectors];
+            stepFrame(in, out);
+#pragma GCC unroll 4
+            for (std::size_t v = 0; v < kVectors; ++v)
+                rows[v][j] = out[v];
+        }
+        hand(i, kBlock, rows);
+    };
+    std::int32_t i = 0;
+    for (; i < fed && i + kBlock <= count; i += kBlock)
+        block(i, fed - i < kBlock ? fed - i : kBlock);
+    if (i + kBlock <= count) {
+        // A whole block of zero input leaves zeros as the last two inputs (kLanes >= 2). From then on
+        // the forward part of the formula, forward0 (0 + 0) + forward1 0, is the same in every frame and
+        // is formed once; the feedback runs on in locals, so that it stays in registers.
+        block(i, 0);
+        i += kBlock;
+        Vector constant[kVectors];
+        Vector a1[kVectors];
+        Vector a2[kVectors];
+        Vector y1[kVectors];
+        Vector y2[kVectors];
+        Vector y[kVectors];
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            constant[v] = forward0[v] * (silence[v] + input2[v]) + forward1[v] * input1[v];
+            a1[v] = feedback1[v];
+            a2[v] = feedback2[v];
+            y1[v] = output1[v];
+            y2[v] = output2[v];
+            y[v] = last[v];
+        }
+        const Vector limit = threshold;
+        for (; i + kBlock <= count; i += kBlock) {
+            Vector rows[kVectors][kLanes];
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < kLanes; ++j) {
+#pragma GCC unroll 4
+                for (std::size_t v = 0; v < kVectors; ++v) {
+                    y[v] = constant[v] - a1[v] * y1[v] - a2[v] * y2[v];
+                    y2[v] = y1[v];
+                    y1[v] = Vector::flushed(y[v], limit);
+                    rows[v][j] = y[v];
+                }
+            }
+            hand(i, kBlock, rows);
+        }
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            output1[v] = y1[v];
+            output2[v] = y2[v];
+            last[v] = y[v];
+        }
+    }
+    if (i < count) {
+        // The last frames, fewer than a block; the rows past them stay zero.
+        Vector rows[kVectors][kLanes];
+        for (std::size_t v = 0; v < kVectors; ++v)
+            for (std::size_t j = 0; j < kLanes; ++j)
+                rows[v][j] = silence[v];
+        for (std::int32_t j = 0; i + j < count; ++j) {
+            Vector in[kVectors];
+            for (std::size_t v = 0; v < kVectors; ++v)
+                in[v] = i + j < fed ? Vector::load(x + static_cast<std::size_t>(i + j) * kSlots + v * kLanes)
+                                    : silence[v];
+            Vector out[kVectors];
+            stepFrame(in, out);
+            for (std::size_t v = 0; v < kVectors; ++v)
+                rows[v][static_cast<std::size_t>(j)] = out[v];
+        }
+        hand(i, count - i, rows);
+    }
+}
 
 } // namespace korval

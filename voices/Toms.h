@@ -23,6 +23,7 @@
 #include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -208,26 +209,71 @@ private:
         // Frequencies and resonance hold for the whole run: one update of each filter serves every frame.
         for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
             updateLowPass(tomFilter[t], lane.frequency[t], T(2), values, shared.trigTable);
-        // The pulses first, each frame's three in one slot group, then the filters side by side, then
-        // each tom's level and its share of the sums: low, mid, then high in each frame.
+        // The pulses first, each frame's three in one slot group, as far into the run as any of them
+        // holds a value: past that every pulse reads 0, and a gate that has dropped to 0 stays so
+        // whatever the steps left out.
         using Filters = BiquadBank<T, kTomCount>;
+        std::int32_t pulseFrames = 0;
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+            pulseFrames = std::max(pulseFrames, pulseReads<T>(tomPulse[t], in.count));
         T pulseValues[kMaxRunFrames * Filters::kSlots];
         for (std::size_t k = kTomCount; k < Filters::kSlots; ++k)
-            for (std::int32_t i = 0; i < in.count; ++i)
+            for (std::int32_t i = 0; i < pulseFrames; ++i)
                 pulseValues[static_cast<std::size_t>(i) * Filters::kSlots + k] = T(0);
         for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
-            tomPulse[t].valuesRun(pulseValues + t, Filters::kSlots, in.count);
-        T filtered[kMaxRunFrames * Filters::kSlots];
-        Filters filters({&tomFilter[0], &tomFilter[1], &tomFilter[2]});
-        filters.processRun(pulseValues, filtered, in.count);
-        filters.store();
+            tomPulse[t].valuesRun(pulseValues + t, Filters::kSlots, pulseFrames);
+        // Then the filters side by side, their outputs handed on a few frames at a time with one
+        // vector per tom, and each tom's level and share of the sums: into each frame's sums the low,
+        // then the mid, then the high tom, left += (x * level) * gainLeft and right += (x * level) *
+        // gainRight, as one tom after another would add them.
+        using Vector = SampleVector<T>;
+        Vector level[kTomCount];
+        Vector gainLeft[kTomCount];
+        Vector gainRight[kTomCount];
         for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-            const T level = lane.level[t];
-            T out[kMaxRunFrames];
-            for (std::int32_t i = 0; i < in.count; ++i)
-                out[i] = filtered[static_cast<std::size_t>(i) * Filters::kSlots + t] * level;
-            addPannedRun(out, lane.gainLeft[t], lane.gainRight[t], left, right, in.count);
+            level[t] = Vector::all(lane.level[t]);
+            gainLeft[t] = Vector::all(lane.gainLeft[t]);
+            gainRight[t] = Vector::all(lane.gainRight[t]);
         }
+        Filters filters({&tomFilter[0], &tomFilter[1], &tomFilter[2]});
+        filters.processRunColumns(
+            pulseValues, pulseFrames, in.count,
+            [&](std::int32_t i, std::int32_t frames, const Vector* columns) __attribute__((always_inline)) {
+                if (frames == static_cast<std::int32_t>(Vector::kLanes)) {
+                    Vector sumLeft = Vector::load(left + i);
+                    Vector sumRight = Vector::load(right + i);
+#pragma GCC unroll 4
+                    for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+                        const Vector x = columns[t] * level[t];
+                        sumLeft = sumLeft + x * gainLeft[t];
+                        sumRight = sumRight + x * gainRight[t];
+                    }
+                    sumLeft.store(left + i);
+                    sumRight.store(right + i);
+                    return;
+                }
+                T values[kTomCount][Vector::kLanes];
+                for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+                    columns[t].store(values[t]);
+                for (std::int32_t j = 0; j < frames; ++j) {
+                    for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+                        const T x = values[t][static_cast<std::size_t>(j)] * lane.level[t];
+                        left[i + j] += x * lane.gainLeft[t];
+                        right[i + j] += x * lane.gainRight[t];
+                    }
+                }
+            });
+        filters.store();
+    }
+
+    // Frames of a run in which the pulse of gate can read other than 0: the rest of the run once it
+    // holds a value for good, else as many as its count still holds its value.
+    template <typename T> static std::int32_t pulseReads(const CountdownGate& gate, std::int32_t frames)
+    {
+        if (gate.remaining() == 0)
+            return gate.value<T>() == T(0) ? 0 : frames;
+        const std::int32_t reads = gate.remaining() > 0 ? gate.remaining() : 1;
+        return reads < frames ? reads : frames;
     }
 
     // Gated by tomDecayEnvelope[t]: the hit starts 0.275 octave sharp, a quarter octave from the bend

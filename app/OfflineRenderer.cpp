@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korval {
 
@@ -64,6 +69,18 @@ private:
         const std::int64_t samples = 2 * frames;
         double maxima[4] = {peak, peak, peak, peak};
         std::int64_t i = 0;
+#if defined(__SSE2__)
+        // The same maxima two at a time: max(|x|, m) keeps m where |x| is NaN, as std::max(m, |x|) does.
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        __m128d even = _mm_loadu_pd(maxima);
+        __m128d odd = _mm_loadu_pd(maxima + 2);
+        for (; i + 4 <= samples; i += 4) {
+            even = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(interleaved + i), magnitude), even);
+            odd = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(interleaved + i + 2), magnitude), odd);
+        }
+        _mm_storeu_pd(maxima, even);
+        _mm_storeu_pd(maxima + 2, odd);
+#endif
         for (; i + 4 <= samples; i += 4)
             for (std::int64_t k = 0; k < 4; ++k)
                 maxima[k] = std::max(maxima[k], std::fabs(interleaved[i + k]));
@@ -88,6 +105,32 @@ private:
     std::int64_t written = 0;
     double peak = 0.0;
 };
+
+// out[2i] = left[i] and out[2i + 1] = right[i], widened to double (exactly) for the writer.
+template <typename Sample>
+void interleave(const Sample* left, const Sample* right, double* out, std::int32_t frames)
+{
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= frames; i += 2) {
+        __m128d l;
+        __m128d r;
+        if constexpr (std::is_same_v<Sample, float>) {
+            l = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + i))));
+            r = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(right + i))));
+        } else {
+            l = _mm_loadu_pd(left + i);
+            r = _mm_loadu_pd(right + i);
+        }
+        _mm_storeu_pd(out + 2 * i, _mm_unpacklo_pd(l, r));
+        _mm_storeu_pd(out + 2 * i + 2, _mm_unpackhi_pd(l, r));
+    }
+#endif
+    for (; i < frames; ++i) {
+        out[2 * static_cast<std::size_t>(i)] = static_cast<double>(left[i]);
+        out[2 * static_cast<std::size_t>(i) + 1] = static_cast<double>(right[i]);
+    }
+}
 
 template <typename Sample> void renderBlock(const PluginHost& host, Sample** outputs, std::int32_t frames)
 {
@@ -141,12 +184,7 @@ RenderResult runBlocks(const PluginHost& host, const RenderJob& job, const Rende
         collectBlockEvents(job.events, cursor, blockStart, frames, list);
         host.processEvents(list);
         renderBlock(host, outputs, frames);
-        for (std::int32_t i = 0; i < frames; ++i) {
-            interleaved[2 * static_cast<std::size_t>(i)] =
-                static_cast<double>(left[static_cast<std::size_t>(i)]);
-            interleaved[2 * static_cast<std::size_t>(i) + 1] =
-                static_cast<double>(right[static_cast<std::size_t>(i)]);
-        }
+        interleave(left.data(), right.data(), interleaved.data(), frames);
 
         bool written = true;
         if (job.end != RenderEnd::SilentTail || blockStart + frames <= songFrames) {

@@ -6,6 +6,7 @@
 #include "dsp/TwinLanes.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace korval {
 
@@ -97,11 +98,11 @@ public:
         T a = static_cast<T>(amplitudeOutput);
         T p = lane.pitchOutput;
         std::int32_t i = 0;
-        if (state == kSweep) {
+        if (state == kSweep && a != T(0)) {
             // The amplitude output holds while the pitch level falls.
             T level = lane.pitchLevel;
             const T rate = lane.pitchRate;
-            for (; i < count && a != T(0); ++i) {
+            for (; i < count; ++i) {
                 amplitude[i] = a;
                 pitch[i] = p;
                 level -= rate;
@@ -116,12 +117,31 @@ public:
             lane.pitchLevel = level;
             lane.pitchOutput = p;
         }
-        if (state == kDecay || state == kRelease) {
-            // The pitch output holds while the amplitude level falls.
+        if ((state == kDecay || state == kRelease) && a != T(0)) {
+            // The pitch output holds while the amplitude level falls. While the level stays above
+            // kSafeLevel its square cannot round to 0, so only the frames after that check the output.
             T level = lane.amplitudeLevel;
             const T rate = state == kDecay ? lane.decayRate : lane.releaseRate;
             const std::int32_t first = i;
-            for (; i < count && a != T(0); ++i) {
+            bool safe = true;
+            while (safe && i < count) {
+                amplitude[i] = a;
+                pitch[i] = p;
+                ++i;
+                level -= rate;
+                if (level > kSafeLevel<T>) {
+                    a = level * level;
+                    continue;
+                }
+                safe = false;
+                if (level <= T(0)) {
+                    state = kIdle;
+                    a = T(0);
+                } else {
+                    a = level * level;
+                }
+            }
+            for (; state != kIdle && i < count && a != T(0); ++i) {
                 amplitude[i] = a;
                 pitch[i] = p;
                 level -= rate;
@@ -158,6 +178,8 @@ public:
 
 private:
     static constexpr double kJitter = 0.000125;
+    // A level above which its square is a normal number in precision T.
+    template <typename T> static constexpr T kSafeLevel = std::is_same_v<T, float> ? T(1e-18) : T(1e-150);
 
     template <typename T> static void start(PitchDecayEnvelopeLane<T>& lane, T releaseTime, T scale)
     {

@@ -15,7 +15,14 @@ template <typename T> constexpr T kFlushThreshold = T(1e-16);
 // comparison.
 template <typename T> [[gnu::always_inline]] inline T flushedFeedback(T y)
 {
-    return std::fabs(y) < kFlushThreshold<T> ? T(0) : y;
+    // A branch that is almost never taken rather than a select, so a recursion can go on from y
+    // without waiting for the comparison.
+    if (__builtin_expect(std::fabs(y) < kFlushThreshold<T>, 0)) {
+        // Kept a branch: the empty statement cannot be turned into a select.
+        asm volatile("");
+        return T(0);
+    }
+    return y;
 }
 
 } // namespace korval

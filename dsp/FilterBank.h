@@ -24,6 +24,12 @@ template <typename T, std::size_t N> struct FilterLanes {
     static constexpr std::size_t kLanes = Vector::kLanes;
     static constexpr std::size_t kVectors = (N + kLanes - 1) / kLanes;
     static constexpr std::size_t kSlots = kVectors * kLanes;
+    // Bit k set for each lane k of vector v that holds a filter.
+    static constexpr int filterLanes(std::size_t v)
+    {
+        const std::size_t used = N - v * kLanes < kLanes ? N - v * kLanes : kLanes;
+        return (1 << used) - 1;
+    }
 };
 
 // N band-passes, y = g x - g x2 - a1 y1 - a2 y2 in each lane.
@@ -83,6 +89,47 @@ public:
             step(v, in).store(y + v * Lanes::kLanes);
     }
 
+    // processSameInput for x[0 .. count), outputs of frame i to y[i * kSlots ..]: the bank's state is
+    // held in local variables for the run, so the recursion stays in registers.
+    [[gnu::always_inline]] void processSameInputRun(const T* x, T* y, std::int32_t count)
+    {
+        constexpr std::size_t kVectors = Lanes::kVectors;
+        Vector g[kVectors], a1[kVectors], a2[kVectors], x1[kVectors], x2[kVectors], y1[kVectors],
+            y2[kVectors];
+        Vector out[kVectors];
+#pragma GCC unroll 4
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            g[v] = gain[v];
+            a1[v] = feedback1[v];
+            a2[v] = feedback2[v];
+            x1[v] = input1[v];
+            x2[v] = input2[v];
+            y1[v] = output1[v];
+            y2[v] = output2[v];
+            out[v] = last[v];
+        }
+        for (std::int32_t i = 0; i < count; ++i) {
+            const Vector in = Vector::all(x[i]);
+#pragma GCC unroll 4
+            for (std::size_t v = 0; v < kVectors; ++v) {
+                out[v] = g[v] * in - g[v] * x2[v] - a1[v] * y1[v] - a2[v] * y2[v];
+                x2[v] = x1[v];
+                x1[v] = in;
+                y2[v] = y1[v];
+                y1[v] = Vector::flushedRarely(out[v], threshold, Lanes::filterLanes(v));
+                out[v].store(y + static_cast<std::size_t>(i) * Lanes::kSlots + v * Lanes::kLanes);
+            }
+        }
+#pragma GCC unroll 4
+        for (std::size_t v = 0; v < kVectors; ++v) {
+            input1[v] = x1[v];
+            input2[v] = x2[v];
+            output1[v] = y1[v];
+            output2[v] = y2[v];
+            last[v] = out[v];
+        }
+    }
+
     // Gives lane k the coefficients its filter holds now, after an update in the middle of a run.
     [[gnu::always_inline]] void refreshCoefficients(std::size_t k)
     {
@@ -125,7 +172,7 @@ private:
         input2[v] = input1[v];
         input1[v] = in;
         output2[v] = output1[v];
-        output1[v] = Vector::flushed(out, threshold);
+        output1[v] = Vector::flushedRarely(out, threshold, Lanes::filterLanes(v));
         last[v] = out;
         return out;
     }
@@ -193,7 +240,7 @@ public:
                 input2[v] = input1[v];
                 input1[v] = in;
                 output2[v] = output1[v];
-                output1[v] = Vector::flushed(out, threshold);
+                output1[v] = Vector::flushedRarely(out, threshold, Lanes::filterLanes(v));
                 last[v] = out;
                 out.store(y + at);
             }
@@ -282,7 +329,7 @@ template <typename T, std::size_t N>
         input2[v] = input1[v];
         input1[v] = in[v];
         output2[v] = output1[v];
-        output1[v] = Vector::flushed(y, threshold);
+        output1[v] = Vector::flushedRarely(y, threshold, Lanes::filterLanes(v));
         last[v] = y;
         out[v] = y;
     }
@@ -362,7 +409,7 @@ template <typename Consume>
                 for (std::size_t v = 0; v < kVectors; ++v) {
                     y[v] = constant[v] - a1[v] * y1[v] - a2[v] * y2[v];
                     y2[v] = y1[v];
-                    y1[v] = Vector::flushed(y[v], limit);
+                    y1[v] = Vector::flushedRarely(y[v], limit, Lanes::filterLanes(v));
                     rows[v][j] = y[v];
                 }
             }

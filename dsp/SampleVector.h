@@ -40,6 +40,17 @@ template <> struct SampleVector<float> {
         const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
         return {_mm_andnot_ps(_mm_cmplt_ps(magnitude, threshold.v), y.v)};
     }
+    // flushed(y, threshold) in the lanes of laneMask (bit k: lane k), formed behind a branch that is
+    // almost never taken, so a recursion can go on from y without waiting for the comparison; the
+    // other lanes keep y.
+    [[gnu::always_inline]] static SampleVector flushedRarely(SampleVector y, SampleVector threshold, int laneMask)
+    {
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
+        const __m128 small = _mm_cmplt_ps(magnitude, threshold.v);
+        if (__builtin_expect((_mm_movemask_ps(small) & laneMask) != 0, 0))
+            return {_mm_andnot_ps(small, y.v)};
+        return y;
+    }
     // Each lane x - 1 where x >= 1, else x: the phase wrap of the oscillators.
     static SampleVector wrapped(SampleVector x)
     {
@@ -82,6 +93,14 @@ template <> struct SampleVector<double> {
     {
         const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
         return {_mm_andnot_pd(_mm_cmplt_pd(magnitude, threshold.v), y.v)};
+    }
+    [[gnu::always_inline]] static SampleVector flushedRarely(SampleVector y, SampleVector threshold, int laneMask)
+    {
+        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
+        const __m128d small = _mm_cmplt_pd(magnitude, threshold.v);
+        if (__builtin_expect((_mm_movemask_pd(small) & laneMask) != 0, 0))
+            return {_mm_andnot_pd(small, y.v)};
+        return y;
     }
     static SampleVector wrapped(SampleVector x)
     {
@@ -154,6 +173,14 @@ template <typename T> struct SampleVector {
     static SampleVector flushed(SampleVector y, SampleVector threshold)
     {
         return each(y, threshold, [](T x, T t) { return (x < T(0) ? -x : x) < t ? T(0) : x; });
+    }
+    static SampleVector flushedRarely(SampleVector y, SampleVector threshold, int laneMask)
+    {
+        SampleVector r = y;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            if ((laneMask >> k) & 1)
+                r.v[k] = (y.v[k] < T(0) ? -y.v[k] : y.v[k]) < threshold.v[k] ? T(0) : y.v[k];
+        return r;
     }
     static SampleVector wrapped(SampleVector x)
     {

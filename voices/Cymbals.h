@@ -258,24 +258,29 @@ public:
             {
                 Bands bands({&rideTopFilter, &rideSweepFilter, &rideLowFilter});
                 if (sweeping) {
+                    // Stretches of frames with one table entry each, the band updated where it moves.
                     std::int32_t entry = rideSweepFilter.lane<T>().coefficientIndex;
+                    std::int32_t start = 0;
                     for (std::int32_t i = 0; i < frames; ++i) {
                         if (sweepEntry[i] != entry) {
+                            bands.processSameInputRun(sourceRun<Kit>(in) + start,
+                                                      bandOutputs + static_cast<std::size_t>(start) * kSlots,
+                                                      i - start);
+                            start = i;
                             entry = sweepEntry[i];
                             updateBandPass(rideSweepFilter, sweepCentre[i], T(0.02), values,
                                            shared.trigTable);
                             bands.refreshCoefficients(1);
                         }
-                        bands.processSameInput(source<Kit>(in, i),
-                                               bandOutputs + static_cast<std::size_t>(i) * kSlots);
                     }
+                    bands.processSameInputRun(sourceRun<Kit>(in) + start,
+                                              bandOutputs + static_cast<std::size_t>(start) * kSlots,
+                                              frames - start);
                     // The filter remembers the last frame's centre, as after an update in every frame.
                     updateBandPass(rideSweepFilter, sweepCentre[frames - 1], T(0.02), values,
                                    shared.trigTable);
                 } else {
-                    for (std::int32_t i = 0; i < frames; ++i)
-                        bands.processSameInput(source<Kit>(in, i),
-                                               bandOutputs + static_cast<std::size_t>(i) * kSlots);
+                    bands.processSameInputRun(sourceRun<Kit>(in), bandOutputs, frames);
                 }
                 bands.store();
             }
@@ -342,6 +347,13 @@ public:
 private:
     // The synthesised cymbals' common source: the six-square mix in the Elektro kit (stepped by the
     // engine before any instrument), the frame's noise value in the Classic kit.
+    template <KitModel Kit, typename T> static const T* sourceRun(const RunInputs<T>& in)
+    {
+        if constexpr (Kit == KitModel::Elektro)
+            return in.squareSum;
+        else
+            return in.noise;
+    }
     template <KitModel Kit, typename T> static T source(const RunInputs<T>& in, std::int32_t i)
     {
         if constexpr (Kit == KitModel::Elektro)

@@ -136,16 +136,9 @@ public:
         const BandPassFilterLane<T>& state = targets[k]->template lane<T>();
         const std::size_t v = k / Lanes::kLanes;
         const std::size_t at = k % Lanes::kLanes;
-        T lanes[Lanes::kLanes];
-        gain[v].store(lanes);
-        lanes[at] = state.g;
-        gain[v] = Vector::load(lanes);
-        feedback1[v].store(lanes);
-        lanes[at] = state.a1;
-        feedback1[v] = Vector::load(lanes);
-        feedback2[v].store(lanes);
-        lanes[at] = state.a2;
-        feedback2[v] = Vector::load(lanes);
+        gain[v] = gain[v].withLane(at, state.g);
+        feedback1[v] = feedback1[v].withLane(at, state.a1);
+        feedback2[v] = feedback2[v].withLane(at, state.a2);
     }
 
     // Gives each filter its history and last output back, after a run of at least one sample.

@@ -8,7 +8,8 @@
 #include <type_traits>
 
 // KORVAL_SCALAR_VECTORS builds the plain-value lanes on any machine, to test them where SSE2 exists.
-#if !defined(KORVAL_SCALAR_VECTORS) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#if !defined(KORVAL_SCALAR_VECTORS) &&                                                                       \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define KORVAL_SAMPLE_VECTOR_SSE2 1
 #else
@@ -30,6 +31,13 @@ template <> struct SampleVector<float> {
     // Lanes 0..3 from x[0..3], and back.
     static SampleVector load(const float* x) { return {_mm_loadu_ps(x)}; }
     void store(float* x) const { _mm_storeu_ps(x, v); }
+    // These lanes with lane k replaced by x, formed in registers.
+    SampleVector withLane(std::size_t k, float x) const
+    {
+        const __m128 lane = _mm_castsi128_ps(
+            _mm_set_epi32(k == 3 ? -1 : 0, k == 2 ? -1 : 0, k == 1 ? -1 : 0, k == 0 ? -1 : 0));
+        return {_mm_or_ps(_mm_and_ps(lane, _mm_set1_ps(x)), _mm_andnot_ps(lane, v))};
+    }
 
     friend SampleVector operator+(SampleVector a, SampleVector b) { return {_mm_add_ps(a.v, b.v)}; }
     friend SampleVector operator-(SampleVector a, SampleVector b) { return {_mm_sub_ps(a.v, b.v)}; }
@@ -43,7 +51,8 @@ template <> struct SampleVector<float> {
     // flushed(y, threshold) in the lanes of laneMask (bit k: lane k), formed behind a branch that is
     // almost never taken, so a recursion can go on from y without waiting for the comparison; the
     // other lanes keep y.
-    [[gnu::always_inline]] static SampleVector flushedRarely(SampleVector y, SampleVector threshold, int laneMask)
+    [[gnu::always_inline]] static SampleVector flushedRarely(SampleVector y, SampleVector threshold,
+                                                             int laneMask)
     {
         const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
         const __m128 small = _mm_cmplt_ps(magnitude, threshold.v);
@@ -85,6 +94,10 @@ template <> struct SampleVector<double> {
     static SampleVector all(double x) { return {_mm_set1_pd(x)}; }
     static SampleVector load(const double* x) { return {_mm_loadu_pd(x)}; }
     void store(double* x) const { _mm_storeu_pd(x, v); }
+    SampleVector withLane(std::size_t k, double x) const
+    {
+        return {k == 0 ? _mm_move_sd(v, _mm_set_sd(x)) : _mm_unpacklo_pd(v, _mm_set_sd(x))};
+    }
 
     friend SampleVector operator+(SampleVector a, SampleVector b) { return {_mm_add_pd(a.v, b.v)}; }
     friend SampleVector operator-(SampleVector a, SampleVector b) { return {_mm_sub_pd(a.v, b.v)}; }
@@ -94,7 +107,8 @@ template <> struct SampleVector<double> {
         const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
         return {_mm_andnot_pd(_mm_cmplt_pd(magnitude, threshold.v), y.v)};
     }
-    [[gnu::always_inline]] static SampleVector flushedRarely(SampleVector y, SampleVector threshold, int laneMask)
+    [[gnu::always_inline]] static SampleVector flushedRarely(SampleVector y, SampleVector threshold,
+                                                             int laneMask)
     {
         const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
         const __m128d small = _mm_cmplt_pd(magnitude, threshold.v);
@@ -149,6 +163,12 @@ template <typename T> struct SampleVector {
     {
         for (std::size_t k = 0; k < kLanes; ++k)
             x[k] = v[k];
+    }
+    SampleVector withLane(std::size_t k, T x) const
+    {
+        SampleVector r = *this;
+        r.v[k] = x;
+        return r;
     }
     template <typename Operation>
     static SampleVector each(SampleVector a, SampleVector b, Operation operation)

@@ -87,17 +87,14 @@ public:
             phase[v] = Vector::load(phases + v * kLanes);
         }
         const Vector half = Vector::all(T(0.5));
-        const Vector one = Vector::all(T(1));
-        const Vector zero = Vector::zero();
         const std::array<SquareMix<T>, 64>& mixes = kSquareMixes<T>;
         for (std::int32_t i = 0; i < count; ++i) {
             unsigned high = 0;
 #pragma GCC unroll 4
             for (std::size_t v = 0; v < kVectors; ++v) {
-                // The wrap subtracts 1 from a phase that reached one cycle and 0 from any other, which
-                // leaves it exactly as it is.
-                const Vector moved = phase[v] + step[v];
-                phase[v] = moved - Vector::below(moved, one, zero, one);
+                // A phase that reached one cycle goes back by one; the comparison and the subtraction
+                // both start from the moved phase, so each step waits for only one of them.
+                phase[v] = Vector::wrapped(phase[v] + step[v]);
                 // High for the first half cycle; exactly half a cycle is already low.
                 high |= static_cast<unsigned>(Vector::belowMask(phase[v], half)) << (v * kLanes);
             }

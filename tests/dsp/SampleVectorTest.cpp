@@ -70,5 +70,44 @@ TYPED_TEST(SampleVectorTyped, BelowMaskSetsTheBitOfEachLaneBelowTheLimit)
     }
 }
 
+// Replacing one lane, or flushing behind a branch, changes exactly the lanes it names, bit for bit.
+TYPED_TEST(SampleVectorTyped, WithLaneAndFlushedRarelyTouchOnlyTheirLanes)
+{
+    using T = TypeParam;
+    using Vector = SampleVector<T>;
+    constexpr std::size_t kLanes = Vector::kLanes;
+    T start[kLanes];
+    for (std::size_t k = 0; k < kLanes; ++k)
+        start[k] = T(1e-20) * static_cast<T>(k + 1) - (k % 2 == 0 ? T(0) : T(3)); // small and large lanes
+    const Vector v = Vector::load(start);
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        T lanes[kLanes];
+        v.withLane(k, -T(0)).store(lanes);
+        for (std::size_t j = 0; j < kLanes; ++j)
+            EXPECT_TRUE(sameBits(lanes[j], j == k ? -T(0) : start[j])) << k << " " << j;
+    }
+    const Vector threshold = Vector::all(T(1e-16));
+    for (int mask = 0; mask < (1 << kLanes); ++mask) {
+        T lanes[kLanes];
+        T all[kLanes];
+        Vector::flushedRarely(v, threshold, mask).store(lanes);
+        Vector::flushed(v, threshold).store(all);
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            const bool named = ((mask >> j) & 1) != 0;
+            // Where no named lane needs it, nothing is flushed; otherwise the flush covers every lane.
+            const bool anyNamedSmall = [&] {
+                for (std::size_t i = 0; i < kLanes; ++i)
+                    if (((mask >> i) & 1) != 0 && std::fabs(start[i]) < T(1e-16))
+                        return true;
+                return false;
+            }();
+            EXPECT_TRUE(sameBits(lanes[j], anyNamedSmall ? all[j] : start[j])) << mask << " " << j;
+            if (named) {
+                EXPECT_TRUE(sameBits(lanes[j], all[j])) << mask << " " << j;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace korval

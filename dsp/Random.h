@@ -52,6 +52,17 @@ public:
 
     std::int32_t next() { return advanceRandom(state); }
 
+    // The next two draws, in order. Both states are formed from the current one (two steps at once are
+    // state * 214013^2 + 2531011 * (214013 + 1), mod 2^32), so neither waits for the other.
+    void nextTwo(std::int32_t& first, std::int32_t& second)
+    {
+        const std::uint32_t one = state * 214013u + 2531011u;
+        const std::uint32_t two = state * (214013u * 214013u) + 2531011u * (214013u + 1u);
+        state = two;
+        first = static_cast<std::int32_t>((one >> 16) & 0x7FFFu);
+        second = static_cast<std::int32_t>((two >> 16) & 0x7FFFu);
+    }
+
 private:
     std::uint32_t state = 1;
 };

@@ -207,11 +207,21 @@ private:
         if constexpr (Kit == KitModel::House)
             rimshotFrames = rim.rimshotSoundingFrames<T>(count);
         RandomRun random;
-        for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t i = 0;
+        for (; i < rimshotFrames && i < count; ++i) {
             buffers.noise[static_cast<std::size_t>(i)] = whiteNoise<Kit, T>(random.next());
-            if (i < rimshotFrames)
-                buffers.rimshotDraws[static_cast<std::size_t>(i)] = random.next();
+            buffers.rimshotDraws[static_cast<std::size_t>(i)] = random.next();
         }
+        // Past the rimshot's frames the draws are the frames' noise values alone, two at a time.
+        for (; i + 2 <= count; i += 2) {
+            std::int32_t first = 0;
+            std::int32_t second = 0;
+            random.nextTwo(first, second);
+            buffers.noise[static_cast<std::size_t>(i)] = whiteNoise<Kit, T>(first);
+            buffers.noise[static_cast<std::size_t>(i) + 1] = whiteNoise<Kit, T>(second);
+        }
+        if (i < count)
+            buffers.noise[static_cast<std::size_t>(i)] = whiteNoise<Kit, T>(random.next());
     }
 
     // Output of an engine whose initialisation failed: events are still served (controllers change

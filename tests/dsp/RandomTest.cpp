@@ -117,5 +117,35 @@ TEST(Random, EveryValueIsOneDrawAndStaysInRange)
     setRandomState(saved);
 }
 
+// Two draws at once are the next two draws of the sequence, from any state.
+TEST(RandomRun, TwoDrawsAtOnceAreTheNextTwoDraws)
+{
+    const std::uint32_t saved = randomState();
+    for (const std::uint32_t start : {1u, 0u, 0xFFFFFFFFu, 0x80000000u, 123456789u}) {
+        setRandomState(start);
+        std::int32_t expected[6] = {};
+        for (std::int32_t& draw : expected)
+            draw = nextRandom();
+        setRandomState(start);
+        std::int32_t drawn[6] = {};
+        {
+            RandomRun run;
+            run.nextTwo(drawn[0], drawn[1]);
+            drawn[2] = run.next();
+            run.nextTwo(drawn[3], drawn[4]);
+            drawn[5] = run.next();
+        }
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(drawn[k], expected[k]) << start << " draw " << k;
+        EXPECT_EQ(randomState(), [&] {
+            std::uint32_t state = start;
+            for (int k = 0; k < 6; ++k)
+                advanceRandom(state);
+            return state;
+        }());
+    }
+    setRandomState(saved);
+}
+
 } // namespace
 } // namespace korval

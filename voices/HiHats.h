@@ -7,8 +7,10 @@
 
 #include "dsp/BandPassFilter.h"
 #include "dsp/DecayEnvelope.h"
+#include "dsp/FilterBank.h"
 #include "dsp/HihatPlayer.h"
 #include "dsp/SampleData.h"
+#include "dsp/SampleVector.h"
 #include "dsp/TwinLanes.h"
 #include "voices/BlockSteps.h"
 #include "voices/FrameRun.h"
@@ -120,22 +122,36 @@ public:
                 resonance = T(0.09);
                 levelGain = lane.levelGain;
             }
-            DecayEnvelope envelope = hatEnvelope;
-            BandPassFilter filter = hatFilter;
-            updateBandPass(filter, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
-            for (; frames < in.count; ++frames) {
-                const T e = envelope.output<T>();
-                if (e == T(0))
-                    break;
-                T x = in.noise[frames];
-                if constexpr (Kit == KitModel::Elektro)
-                    x = in.squareSum[frames];
-                const T y = filter.processUpdated(x);
-                out[frames] = y * levelGain * velocity * e;
-                envelope.step<T>();
+            // In passes: the envelope up to the frame where it falls silent, the filter over those
+            // frames, then the mix. Each pass does per frame what the frame-by-frame render does.
+            T level[kMaxRunFrames];
+            {
+                DecayEnvelope envelope = hatEnvelope;
+                const std::int32_t count = in.count;
+                T e = envelope.output<T>();
+                while (frames < count && e != T(0)) {
+                    level[frames] = e;
+                    ++frames;
+                    envelope.step<T>();
+                    e = envelope.output<T>();
+                }
+                hatEnvelope = envelope;
             }
-            hatEnvelope = envelope;
-            hatFilter = filter;
+            const T* x = in.noise;
+            if constexpr (Kit == KitModel::Elektro)
+                x = in.squareSum;
+            updateBandPass(hatFilter, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
+            bandPassRun(hatFilter, x, out, frames);
+            // out[i] = y levelGain velocity e, in that order, several frames at a time.
+            using Vector = SampleVector<T>;
+            constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+            const Vector gain = Vector::all(levelGain);
+            const Vector velocityGain = Vector::all(velocity);
+            std::int32_t i = 0;
+            for (; i + kLanes <= frames; i += kLanes)
+                (Vector::load(out + i) * gain * velocityGain * Vector::load(level + i)).store(out + i);
+            for (; i < frames; ++i)
+                out[i] = out[i] * levelGain * velocity * level[i];
         }
         addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
     }

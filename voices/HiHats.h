@@ -142,16 +142,28 @@ public:
                 x = in.squareSum;
             updateBandPass(hatFilter, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
             bandPassRun(hatFilter, x, out, frames);
-            // out[i] = y levelGain velocity e, in that order, several frames at a time.
+            // Frame i's sample y levelGain velocity e, in that order, added with its pan gains as
+            // addPannedRun adds it, several frames at a time.
             using Vector = SampleVector<T>;
             constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+            const T gainLeft = lane.gainLeft;
+            const T gainRight = lane.gainRight;
             const Vector gain = Vector::all(levelGain);
             const Vector velocityGain = Vector::all(velocity);
+            const Vector leftGain = Vector::all(gainLeft);
+            const Vector rightGain = Vector::all(gainRight);
             std::int32_t i = 0;
-            for (; i + kLanes <= frames; i += kLanes)
-                (Vector::load(out + i) * gain * velocityGain * Vector::load(level + i)).store(out + i);
-            for (; i < frames; ++i)
-                out[i] = out[i] * levelGain * velocity * level[i];
+            for (; i + kLanes <= frames; i += kLanes) {
+                const Vector sample = Vector::load(out + i) * gain * velocityGain * Vector::load(level + i);
+                (Vector::load(left + i) + sample * leftGain).store(left + i);
+                (Vector::load(right + i) + sample * rightGain).store(right + i);
+            }
+            for (; i < frames; ++i) {
+                const T sample = out[i] * levelGain * velocity * level[i];
+                left[i] += sample * gainLeft;
+                right[i] += sample * gainRight;
+            }
+            return;
         }
         addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
     }

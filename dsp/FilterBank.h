@@ -394,4 +394,104 @@ template <typename Consume>
     }
 }
 
+// The recursion y[i] = f[i] - a1 y1 - a2 y2 of the band-pass and biquad runs below, in place on f, with
+// the flushed feedback of each output; y1, y2 and last (the last output, unflushed) carry the state in
+// and out. Two frames per pass swap the roles of y1 and y2 instead of moving values between them.
+template <typename T>
+[[gnu::always_inline]] inline void feedbackRun(T* f, std::int32_t count, T a1, T a2, T& y1, T& y2, T& last)
+{
+    T p = y1; // the newer of the two stored outputs
+    T q = y2; // the older one
+    std::int32_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const T first = f[i] - a1 * p - a2 * q;
+        f[i] = first;
+        q = flushedFeedback(first); // now the newer
+        const T second = f[i + 1] - a1 * q - a2 * p;
+        f[i + 1] = second;
+        p = flushedFeedback(second);
+        last = second;
+    }
+    if (i < count) {
+        const T y = f[i] - a1 * p - a2 * q;
+        f[i] = y;
+        q = p;
+        p = flushedFeedback(y);
+        last = y;
+    }
+    y1 = p;
+    y2 = q;
+}
+
+// count samples through one band-pass whose coefficients are in place (after update()): y[i] is the
+// output for x[i], and the filter's history and last output end as count processUpdated() calls leave
+// them. The feed-forward part g x - g x2 depends on the inputs alone, so it is formed first for
+// several frames at a time in vector lanes, with the same two products and the same subtraction per
+// frame; the recursion - a1 y1 - a2 y2 then runs on it frame by frame. x and y must not overlap.
+template <typename T>
+[[gnu::always_inline]] inline void bandPassRun(BandPassFilter& filter, const T* x, T* y, std::int32_t count)
+{
+    if (count <= 0)
+        return;
+    using Vector = SampleVector<T>;
+    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+    const BandPassFilterLane<T>& state = filter.template lane<T>();
+    const T g = state.g;
+    const T a1 = state.a1;
+    const T a2 = state.a2;
+    // Frames 0 and 1 reach back into the history for x2.
+    y[0] = g * x[0] - g * state.x2;
+    if (count > 1)
+        y[1] = g * x[1] - g * state.x1;
+    std::int32_t i = 2;
+    const Vector gain = Vector::all(g);
+    for (; i + kLanes <= count; i += kLanes)
+        (gain * Vector::load(x + i) - gain * Vector::load(x + i - 2)).store(y + i);
+    for (; i < count; ++i)
+        y[i] = g * x[i] - g * x[i - 2];
+    T out = T(0);
+    T y1 = state.y1;
+    T y2 = state.y2;
+    feedbackRun(y, count, a1, a2, y1, y2, out);
+    const T x1 = x[count - 1];
+    const T x2 = count > 1 ? x[count - 2] : state.x1;
+    filter.template setHistory<T>(x1, x2, y1, y2, out);
+}
+
+// The same for one biquad (low- or high-pass) whose coefficients are in place: the feed-forward part
+// b0 (x + x2) + b1 x1 is formed in vector lanes first, then the recursion - a1 y1 - a2 y2 frame by
+// frame. x and y must not overlap.
+template <typename T>
+[[gnu::always_inline]] inline void biquadRun(BiquadFilter& filter, const T* x, T* y, std::int32_t count)
+{
+    if (count <= 0)
+        return;
+    using Vector = SampleVector<T>;
+    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+    const BiquadFilterLane<T>& state = filter.template lane<T>();
+    const T b0 = state.b0;
+    const T b1 = state.b1;
+    const T a1 = state.a1;
+    const T a2 = state.a2;
+    // Frames 0 and 1 reach back into the history for x1 and x2.
+    y[0] = b0 * (x[0] + state.x2) + b1 * state.x1;
+    if (count > 1)
+        y[1] = b0 * (x[1] + state.x1) + b1 * x[0];
+    std::int32_t i = 2;
+    const Vector forward0 = Vector::all(b0);
+    const Vector forward1 = Vector::all(b1);
+    for (; i + kLanes <= count; i += kLanes)
+        (forward0 * (Vector::load(x + i) + Vector::load(x + i - 2)) + forward1 * Vector::load(x + i - 1))
+            .store(y + i);
+    for (; i < count; ++i)
+        y[i] = b0 * (x[i] + x[i - 2]) + b1 * x[i - 1];
+    T out = T(0);
+    T y1 = state.y1;
+    T y2 = state.y2;
+    feedbackRun(y, count, a1, a2, y1, y2, out);
+    const T x1 = x[count - 1];
+    const T x2 = count > 1 ? x[count - 2] : state.x1;
+    filter.template setHistory<T>(x1, x2, y1, y2, out);
+}
+
 } // namespace korval

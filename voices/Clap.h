@@ -120,19 +120,26 @@ public:
         // With the envelope idle at 0 and both filters of the clap's sound at rest, channel A and the
         // tail get zeros and give zeros all run long, adding nothing: only channel B runs on. Only a
         // channel B output that is not finite would turn the tail's zero input into something else
-        // (a NaN); then the tail is rendered as usual.
+        // (a NaN); then the tail is rendered as usual. One look at the last output tells whether any
+        // output of the run was not finite: an infinite or NaN output is stored as y1 (the flush keeps
+        // it) and then y2, and a non-finite y1 or y2 times any coefficient is infinite or NaN, which
+        // stays so through the additions of every later output, as the noise input is finite.
         if (envelope.idle() && envelope.template mainOutput<T>() == T(0) &&
             envelope.template tailOutput<T>() == T(0) && body.leftAtRest<T>() && clapTailFilter.atRest<T>()) {
             T bodyRight[kMaxRunFrames];
-            bool finite = true;
-            for (std::int32_t i = 0; i < in.count; ++i) {
+            std::int32_t i = 0;
+            for (; i + 2 <= in.count; i += 2) {
                 body.processUpdatedRight(in.noise[i]);
-                const T r = body.lane<T>().rightOutput;
-                bodyRight[i] = r;
-                finite = finite & (std::fabs(r) <= std::numeric_limits<T>::max());
+                bodyRight[i] = body.lane<T>().rightOutput;
+                body.processUpdatedRight(in.noise[i + 1]);
+                bodyRight[i + 1] = body.lane<T>().rightOutput;
+            }
+            if (i < in.count) {
+                body.processUpdatedRight(in.noise[i]);
+                bodyRight[i] = body.lane<T>().rightOutput;
             }
             clapBodyFilter = body;
-            if (finite)
+            if (in.count == 0 || std::fabs(body.lane<T>().rightOutput) <= std::numeric_limits<T>::max())
                 return;
             BandPassFilter tailBand = clapTailFilter;
             updateBandPass(tailBand, tailFrequency, kTailResonance<T>, values, shared.trigTable);

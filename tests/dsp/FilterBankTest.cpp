@@ -158,5 +158,57 @@ TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)
     }
 }
 
+// A signal cut into runs of many lengths (0, 1 and 2 reach into the history, odd and even lengths and
+// lengths past a vector's lanes) gives the samples and the state of one processUpdated() call per
+// sample, for a band-pass and for a low- and a high-pass biquad.
+TYPED_TEST(FilterBankTyped, FilterRunsMatchSampleBySampleSteps)
+{
+    using T = TypeParam;
+    const std::int32_t runLengths[] = {1, 0, 2, 3, 1, 5, 4, 7, 8, 9, 256, 2, 13, 255, 1, 1, 64, 6};
+    std::int32_t total = 0;
+    for (const std::int32_t length : runLengths)
+        total += length;
+    const std::vector<T> signal = testSignal<T>(5, total);
+    const T rate = inverseRate<T>(44100.0);
+    const T half = halfRate<T>(44100.0);
+
+    BandPassFilter bandAlone;
+    bandAlone.update(T(9000), T(0.09), rate, half, builtTrigTable());
+    BandPassFilter bandRun = bandAlone;
+    std::array<BiquadFilter, 2> biquadAlone{};
+    biquadAlone[0].updateLowPass(T(15000), T(0.012), rate, half, builtTrigTable());
+    biquadAlone[1].updateHighPass(T(5000), T(0.012), T(1), rate, half, builtTrigTable());
+    std::array<BiquadFilter, 2> biquadRunning = biquadAlone;
+
+    std::vector<T> bandOut(signal.size(), T(0));
+    std::vector<T> lowOut(signal.size(), T(0));
+    std::vector<T> highOut(signal.size(), T(0));
+    std::int32_t at = 0;
+    for (const std::int32_t length : runLengths) {
+        const auto from = static_cast<std::size_t>(at);
+        bandPassRun(bandRun, signal.data() + from, bandOut.data() + from, length);
+        biquadRun(biquadRunning[0], signal.data() + from, lowOut.data() + from, length);
+        biquadRun(biquadRunning[1], lowOut.data() + from, highOut.data() + from, length);
+        at += length;
+    }
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        ASSERT_TRUE(sameBits(bandOut[i], bandAlone.template processUpdated<T>(signal[i]))) << "frame " << i;
+        const T low = biquadAlone[0].template processUpdated<T>(signal[i]);
+        ASSERT_TRUE(sameBits(lowOut[i], low)) << "frame " << i;
+        ASSERT_TRUE(sameBits(highOut[i], biquadAlone[1].template processUpdated<T>(low))) << "frame " << i;
+    }
+    const BandPassFilterLane<T>& a = bandAlone.template lane<T>();
+    const BandPassFilterLane<T>& b = bandRun.template lane<T>();
+    EXPECT_TRUE(sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) &&
+                sameBits(a.y2, b.y2) && sameBits(a.output, b.output));
+    for (std::size_t k = 0; k < 2; ++k) {
+        const BiquadFilterLane<T>& c = biquadAlone[k].template lane<T>();
+        const BiquadFilterLane<T>& d = biquadRunning[k].template lane<T>();
+        EXPECT_TRUE(sameBits(c.x1, d.x1) && sameBits(c.x2, d.x2) && sameBits(c.y1, d.y1) &&
+                    sameBits(c.y2, d.y2) && sameBits(c.output, d.output))
+            << "biquad " << k;
+    }
+}
+
 } // namespace
 } // namespace korval

@@ -122,26 +122,25 @@ public:
                 resonance = T(0.09);
                 levelGain = lane.levelGain;
             }
-            // In passes: the envelope up to the frame where it falls silent, the filter over those
-            // frames, then the mix. Each pass does per frame what the frame-by-frame render does.
+            // The envelope steps in the filter's loop up to the frame where it falls silent, so the
+            // two run side by side; then the mix. Each frame gets what the frame-by-frame render
+            // gives it.
             T level[kMaxRunFrames];
-            {
-                DecayEnvelope envelope = hatEnvelope;
-                const std::int32_t count = in.count;
-                T e = envelope.output<T>();
-                while (frames < count && e != T(0)) {
-                    level[frames] = e;
-                    ++frames;
-                    envelope.step<T>();
-                    e = envelope.output<T>();
-                }
-                hatEnvelope = envelope;
-            }
             const T* x = in.noise;
             if constexpr (Kit == KitModel::Elektro)
                 x = in.squareSum;
             updateBandPass(hatFilter, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
-            bandPassRun(hatFilter, x, out, frames);
+            DecayEnvelope envelope = hatEnvelope;
+            frames = bandPassRunWhile(
+                hatFilter, x, out, in.count, [&](std::int32_t i) __attribute__((always_inline)) {
+                    const T e = envelope.output<T>();
+                    if (e == T(0))
+                        return false;
+                    level[i] = e;
+                    envelope.step<T>();
+                    return true;
+                });
+            hatEnvelope = envelope;
             // Frame i's sample y levelGain velocity e, in that order, added with its pan gains as
             // addPannedRun adds it, several frames at a time.
             using Vector = SampleVector<T>;

@@ -178,39 +178,34 @@ private:
         const T toneFrequency = lane.toneFrequency;
         const T snap = lane.snap;
         const T level = lane.levelElektro;
-        // In passes: the envelope up to the frame where it falls silent, the oscillator and the two snap
-        // filters over those frames, then the mix several frames at a time. Each pass does per frame
-        // what the frame-by-frame render does.
+        // The envelope, the oscillator and the two snap filters run side by side in one loop up to the
+        // frame where the envelope falls silent, then the mix goes several frames at a time. Each
+        // frame gets what the frame-by-frame render gives it.
         T amplitude[kMaxRunFrames];
         T pitch[kMaxRunFrames];
-        std::int32_t frames = 0;
-        {
-            PitchDecayEnvelope envelope = snareEnvelope;
-            const std::int32_t count = in.count;
-            for (; frames < count; ++frames) {
-                const T a = envelope.amplitude<T>();
-                if (a == T(0))
-                    break;
-                amplitude[frames] = a;
-                pitch[frames] = envelope.pitch<T>();
-                envelope.step<T>();
-            }
-            snareEnvelope = envelope;
-        }
         T tone[kMaxRunFrames];
-        {
-            WavetableOscillator oscillator = snareOscillator;
-            const T halfSampleRate = values.halfSampleRate;
-            for (std::int32_t i = 0; i < frames; ++i)
-                tone[i] = oscillator.step<T>(toneFrequency + pitch[i], halfSampleRate);
-            snareOscillator = oscillator;
-        }
         T low[kMaxRunFrames];
         T out[kMaxRunFrames];
         updateLowPass(snareNoiseLowPass, T(15000), T(0), values, shared.trigTable);
         updateHighPass(snareNoiseHighPass, T(7500), T(0), T(1), values, shared.trigTable);
-        biquadRun(snareNoiseLowPass, in.noise, low, frames);
-        biquadRun(snareNoiseHighPass, low, out, frames);
+        PitchDecayEnvelope envelope = snareEnvelope;
+        WavetableOscillator oscillator = snareOscillator;
+        const T halfSampleRate = values.halfSampleRate;
+        const std::int32_t frames = biquadSeriesRunWhile(
+            snareNoiseLowPass, snareNoiseHighPass, in.noise, low, out,
+            in.count, [&](std::int32_t i) __attribute__((always_inline)) {
+                const T a = envelope.amplitude<T>();
+                if (a == T(0))
+                    return false;
+                const T p = envelope.pitch<T>();
+                amplitude[i] = a;
+                pitch[i] = p;
+                tone[i] = oscillator.step<T>(toneFrequency + p, halfSampleRate);
+                envelope.step<T>();
+                return true;
+            });
+        snareEnvelope = envelope;
+        snareOscillator = oscillator;
         // Frame i's sample (high snap a + (tone + low) p 0.5) level, added with its pan gains as
         // addPannedRun adds it, several frames at a time.
         using Vector = SampleVector<T>;
@@ -251,52 +246,46 @@ private:
         const T toneFrequency = lane.toneFrequency;
         const T snap = lane.snap;
         const T level = lane.levelClassic;
-        // In passes: the two envelopes up to the frame where the snap's falls silent, the tone filter
-        // (its frequency follows the tone decay), the two snap filters, then the mix several frames at
-        // a time. Each pass does per frame what the frame-by-frame render does.
+        // The two envelopes, the tone filter (its frequency follows the tone decay) and the two snap
+        // filters run side by side in one loop up to the frame where the snap's envelope falls silent,
+        // then the mix goes several frames at a time. Each frame gets what the frame-by-frame render
+        // gives it.
         T snapLevel[kMaxRunFrames];
         T toneLevel[kMaxRunFrames];
-        std::int32_t frames = 0;
-        {
-            DecayEnvelope noiseEnvelope = snareNoiseEnvelope;
-            LinearDecay toneDecay = snareToneDecay;
-            const std::int32_t count = in.count;
-            for (; frames < count; ++frames) {
+        T tone[kMaxRunFrames];
+        T low[kMaxRunFrames];
+        T out[kMaxRunFrames];
+        updateLowPass(snareNoiseLowPass, T(15000), T(0.012), values, shared.trigTable);
+        updateHighPass(snareNoiseHighPass, T(5000), T(0.012), T(1), values, shared.trigTable);
+        DecayEnvelope noiseEnvelope = snareNoiseEnvelope;
+        LinearDecay toneDecay = snareToneDecay;
+        BiquadFilter toneFilter = snareToneFilter;
+        // The lookup follows the tone decay alone, which holds at 0 once it has ended.
+        bool frequencyKnown = false;
+        T frequencyOf = T(0);
+        T frequency = T(0);
+        const std::int32_t frames = biquadSeriesRunWhile(
+            snareNoiseLowPass, snareNoiseHighPass, in.noise, low, out,
+            in.count, [&](std::int32_t i) __attribute__((always_inline)) {
                 const T e = noiseEnvelope.output<T>();
                 if (e == T(0))
-                    break;
-                snapLevel[frames] = e;
-                toneLevel[frames] = toneDecay.value<T>();
-                toneDecay.step<T>();
-                noiseEnvelope.step<T>();
-            }
-            snareNoiseEnvelope = noiseEnvelope;
-            snareToneDecay = toneDecay;
-        }
-        T tone[kMaxRunFrames];
-        {
-            // The lookup follows the tone decay alone, which holds at 0 once it has ended.
-            BiquadFilter toneFilter = snareToneFilter;
-            bool frequencyKnown = false;
-            T frequencyOf = T(0);
-            T frequency = T(0);
-            for (std::int32_t i = 0; i < frames; ++i) {
-                const T l = toneLevel[i];
+                    return false;
+                const T l = toneDecay.value<T>();
+                snapLevel[i] = e;
+                toneLevel[i] = l;
                 if (!frequencyKnown || !(l == frequencyOf)) {
                     frequency = shared.expTable.lookup(l * T(0.025)) * toneFrequency;
                     frequencyOf = l;
                     frequencyKnown = true;
                 }
                 tone[i] = lowPass(toneFilter, in.noise[i], frequency, T(0.8), values, shared.trigTable);
-            }
-            snareToneFilter = toneFilter;
-        }
-        T low[kMaxRunFrames];
-        T out[kMaxRunFrames];
-        updateLowPass(snareNoiseLowPass, T(15000), T(0.012), values, shared.trigTable);
-        updateHighPass(snareNoiseHighPass, T(5000), T(0.012), T(1), values, shared.trigTable);
-        biquadRun(snareNoiseLowPass, in.noise, low, frames);
-        biquadRun(snareNoiseHighPass, low, out, frames);
+                toneDecay.step<T>();
+                noiseEnvelope.step<T>();
+                return true;
+            });
+        snareNoiseEnvelope = noiseEnvelope;
+        snareToneDecay = toneDecay;
+        snareToneFilter = toneFilter;
         // Frame i's sample (high snap e + tone l) level velocity, added with its pan gains as
         // addPannedRun adds it, several frames at a time.
         using Vector = SampleVector<T>;

@@ -7,8 +7,10 @@
 
 #include "dsp/BandPassFilter.h"
 #include "dsp/DecayEnvelope.h"
+#include "dsp/FilterBank.h"
 #include "dsp/HihatPlayer.h"
 #include "dsp/SampleData.h"
+#include "dsp/SampleVector.h"
 #include "dsp/TwinLanes.h"
 #include "voices/BlockSteps.h"
 #include "voices/FrameRun.h"
@@ -120,22 +122,47 @@ public:
                 resonance = T(0.09);
                 levelGain = lane.levelGain;
             }
+            // The envelope steps in the filter's loop up to the frame where it falls silent, so the
+            // two run side by side; then the mix. Each frame gets what the frame-by-frame render
+            // gives it.
+            T level[kMaxRunFrames];
+            const T* x = in.noise;
+            if constexpr (Kit == KitModel::Elektro)
+                x = in.squareSum;
+            updateBandPass(hatFilter, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
             DecayEnvelope envelope = hatEnvelope;
-            BandPassFilter filter = hatFilter;
-            updateBandPass(filter, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
-            for (; frames < in.count; ++frames) {
-                const T e = envelope.output<T>();
-                if (e == T(0))
-                    break;
-                T x = in.noise[frames];
-                if constexpr (Kit == KitModel::Elektro)
-                    x = in.squareSum[frames];
-                const T y = filter.processUpdated(x);
-                out[frames] = y * levelGain * velocity * e;
-                envelope.step<T>();
-            }
+            frames = bandPassRunWhile(
+                hatFilter, x, out, in.count, [&](std::int32_t i) __attribute__((always_inline)) {
+                    const T e = envelope.output<T>();
+                    if (e == T(0))
+                        return false;
+                    level[i] = e;
+                    envelope.step<T>();
+                    return true;
+                });
             hatEnvelope = envelope;
-            hatFilter = filter;
+            // Frame i's sample y levelGain velocity e, in that order, added with its pan gains as
+            // addPannedRun adds it, several frames at a time.
+            using Vector = SampleVector<T>;
+            constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+            const T gainLeft = lane.gainLeft;
+            const T gainRight = lane.gainRight;
+            const Vector gain = Vector::all(levelGain);
+            const Vector velocityGain = Vector::all(velocity);
+            const Vector leftGain = Vector::all(gainLeft);
+            const Vector rightGain = Vector::all(gainRight);
+            std::int32_t i = 0;
+            for (; i + kLanes <= frames; i += kLanes) {
+                const Vector sample = Vector::load(out + i) * gain * velocityGain * Vector::load(level + i);
+                (Vector::load(left + i) + sample * leftGain).store(left + i);
+                (Vector::load(right + i) + sample * rightGain).store(right + i);
+            }
+            for (; i < frames; ++i) {
+                const T sample = out[i] * levelGain * velocity * level[i];
+                left[i] += sample * gainLeft;
+                right[i] += sample * gainRight;
+            }
+            return;
         }
         addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
     }

@@ -11,8 +11,10 @@
 #include "dsp/BiquadFilter.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/ExpTable.h"
+#include "dsp/FilterBank.h"
 #include "dsp/LinearDecay.h"
 #include "dsp/PitchDecayEnvelope.h"
+#include "dsp/SampleVector.h"
 #include "dsp/TwinLanes.h"
 #include "dsp/WaveTable.h"
 #include "dsp/WavetableOscillator.h"
@@ -176,30 +178,59 @@ private:
         const T toneFrequency = lane.toneFrequency;
         const T snap = lane.snap;
         const T level = lane.levelElektro;
+        // The envelope, the oscillator and the two snap filters run side by side in one loop up to the
+        // frame where the envelope falls silent, then the mix goes several frames at a time. Each
+        // frame gets what the frame-by-frame render gives it.
+        T amplitude[kMaxRunFrames];
+        T pitch[kMaxRunFrames];
+        T tone[kMaxRunFrames];
+        T low[kMaxRunFrames];
+        T out[kMaxRunFrames];
+        updateLowPass(snareNoiseLowPass, T(15000), T(0), values, shared.trigTable);
+        updateHighPass(snareNoiseHighPass, T(7500), T(0), T(1), values, shared.trigTable);
         PitchDecayEnvelope envelope = snareEnvelope;
         WavetableOscillator oscillator = snareOscillator;
-        BiquadFilter lowPassFilter = snareNoiseLowPass;
-        BiquadFilter highPassFilter = snareNoiseHighPass;
-        updateLowPass(lowPassFilter, T(15000), T(0), values, shared.trigTable);
-        updateHighPass(highPassFilter, T(7500), T(0), T(1), values, shared.trigTable);
-        T out[kMaxRunFrames];
-        std::int32_t frames = 0;
-        for (; frames < in.count; ++frames) {
-            const T a = envelope.amplitude<T>();
-            if (a == T(0))
-                break;
-            const T p = envelope.pitch<T>();
-            const T tone = oscillator.step<T>(toneFrequency + p, values.halfSampleRate);
-            const T low = lowPassFilter.processUpdated(in.noise[frames]);
-            const T high = highPassFilter.processUpdated(low);
-            out[frames] = (high * snap * a + (tone + low) * p * T(0.5)) * level;
-            envelope.step<T>();
-        }
+        const T halfSampleRate = values.halfSampleRate;
+        const std::int32_t frames = biquadSeriesRunWhile(
+            snareNoiseLowPass, snareNoiseHighPass, in.noise, low, out,
+            in.count, [&](std::int32_t i) __attribute__((always_inline)) {
+                const T a = envelope.amplitude<T>();
+                if (a == T(0))
+                    return false;
+                const T p = envelope.pitch<T>();
+                amplitude[i] = a;
+                pitch[i] = p;
+                tone[i] = oscillator.step<T>(toneFrequency + p, halfSampleRate);
+                envelope.step<T>();
+                return true;
+            });
         snareEnvelope = envelope;
         snareOscillator = oscillator;
-        snareNoiseLowPass = lowPassFilter;
-        snareNoiseHighPass = highPassFilter;
-        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
+        // Frame i's sample (high snap a + (tone + low) p 0.5) level, added with its pan gains as
+        // addPannedRun adds it, several frames at a time.
+        using Vector = SampleVector<T>;
+        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
+        const Vector snapGain = Vector::all(snap);
+        const Vector half = Vector::all(T(0.5));
+        const Vector levelGain = Vector::all(level);
+        const Vector leftGain = Vector::all(gainLeft);
+        const Vector rightGain = Vector::all(gainRight);
+        std::int32_t i = 0;
+        for (; i + kLanes <= frames; i += kLanes) {
+            const Vector sample =
+                (Vector::load(out + i) * snapGain * Vector::load(amplitude + i) +
+                 (Vector::load(tone + i) + Vector::load(low + i)) * Vector::load(pitch + i) * half) *
+                levelGain;
+            (Vector::load(left + i) + sample * leftGain).store(left + i);
+            (Vector::load(right + i) + sample * rightGain).store(right + i);
+        }
+        for (; i < frames; ++i) {
+            const T sample = (out[i] * snap * amplitude[i] + (tone[i] + low[i]) * pitch[i] * T(0.5)) * level;
+            left[i] += sample * gainLeft;
+            right[i] += sample * gainRight;
+        }
     }
 
     // Gated by snareNoiseEnvelope; the tone's linear decay (0.1 .. 0.2) always ends before the snap's
@@ -215,35 +246,70 @@ private:
         const T toneFrequency = lane.toneFrequency;
         const T snap = lane.snap;
         const T level = lane.levelClassic;
+        // The two envelopes, the tone filter (its frequency follows the tone decay) and the two snap
+        // filters run side by side in one loop up to the frame where the snap's envelope falls silent,
+        // then the mix goes several frames at a time. Each frame gets what the frame-by-frame render
+        // gives it.
+        T snapLevel[kMaxRunFrames];
+        T toneLevel[kMaxRunFrames];
+        T tone[kMaxRunFrames];
+        T low[kMaxRunFrames];
+        T out[kMaxRunFrames];
+        updateLowPass(snareNoiseLowPass, T(15000), T(0.012), values, shared.trigTable);
+        updateHighPass(snareNoiseHighPass, T(5000), T(0.012), T(1), values, shared.trigTable);
         DecayEnvelope noiseEnvelope = snareNoiseEnvelope;
         LinearDecay toneDecay = snareToneDecay;
         BiquadFilter toneFilter = snareToneFilter;
-        BiquadFilter lowPassFilter = snareNoiseLowPass;
-        BiquadFilter highPassFilter = snareNoiseHighPass;
-        updateLowPass(lowPassFilter, T(15000), T(0.012), values, shared.trigTable);
-        updateHighPass(highPassFilter, T(5000), T(0.012), T(1), values, shared.trigTable);
-        T out[kMaxRunFrames];
-        std::int32_t frames = 0;
-        for (; frames < in.count; ++frames) {
-            const T e = noiseEnvelope.output<T>();
-            if (e == T(0))
-                break;
-            const T w = in.noise[frames];
-            const T l = toneDecay.value<T>();
-            const T tone = lowPass(toneFilter, w, shared.expTable.lookup(l * T(0.025)) * toneFrequency,
-                                   T(0.8), values, shared.trigTable);
-            const T low = lowPassFilter.processUpdated(w);
-            const T high = highPassFilter.processUpdated(low);
-            out[frames] = (high * snap * e + tone * l) * level * velocity;
-            toneDecay.step<T>();
-            noiseEnvelope.step<T>();
-        }
+        // The lookup follows the tone decay alone, which holds at 0 once it has ended.
+        bool frequencyKnown = false;
+        T frequencyOf = T(0);
+        T frequency = T(0);
+        const std::int32_t frames = biquadSeriesRunWhile(
+            snareNoiseLowPass, snareNoiseHighPass, in.noise, low, out,
+            in.count, [&](std::int32_t i) __attribute__((always_inline)) {
+                const T e = noiseEnvelope.output<T>();
+                if (e == T(0))
+                    return false;
+                const T l = toneDecay.value<T>();
+                snapLevel[i] = e;
+                toneLevel[i] = l;
+                if (!frequencyKnown || !(l == frequencyOf)) {
+                    frequency = shared.expTable.lookup(l * T(0.025)) * toneFrequency;
+                    frequencyOf = l;
+                    frequencyKnown = true;
+                }
+                tone[i] = lowPass(toneFilter, in.noise[i], frequency, T(0.8), values, shared.trigTable);
+                toneDecay.step<T>();
+                noiseEnvelope.step<T>();
+                return true;
+            });
         snareNoiseEnvelope = noiseEnvelope;
         snareToneDecay = toneDecay;
         snareToneFilter = toneFilter;
-        snareNoiseLowPass = lowPassFilter;
-        snareNoiseHighPass = highPassFilter;
-        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
+        // Frame i's sample (high snap e + tone l) level velocity, added with its pan gains as
+        // addPannedRun adds it, several frames at a time.
+        using Vector = SampleVector<T>;
+        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
+        const Vector snapGain = Vector::all(snap);
+        const Vector levelGain = Vector::all(level);
+        const Vector velocityGain = Vector::all(velocity);
+        const Vector leftGain = Vector::all(gainLeft);
+        const Vector rightGain = Vector::all(gainRight);
+        std::int32_t i = 0;
+        for (; i + kLanes <= frames; i += kLanes) {
+            const Vector sample = (Vector::load(out + i) * snapGain * Vector::load(snapLevel + i) +
+                                   Vector::load(tone + i) * Vector::load(toneLevel + i)) *
+                                  levelGain * velocityGain;
+            (Vector::load(left + i) + sample * leftGain).store(left + i);
+            (Vector::load(right + i) + sample * rightGain).store(right + i);
+        }
+        for (; i < frames; ++i) {
+            const T sample = (out[i] * snap * snapLevel[i] + tone[i] * toneLevel[i]) * level * velocity;
+            left[i] += sample * gainLeft;
+            right[i] += sample * gainRight;
+        }
     }
 
     PitchDecayEnvelope snareEnvelope; // House, Elektro

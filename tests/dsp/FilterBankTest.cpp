@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace korval {
@@ -17,6 +19,8 @@ namespace {
 using korval::testing::builtTrigTable;
 using korval::testing::halfRate;
 using korval::testing::inverseRate;
+
+constexpr std::size_t kMaxTestRun = 256;
 
 template <typename T> bool sameBits(T a, T b)
 {
@@ -156,6 +160,155 @@ TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)
                     sameBits(a.y2, b.y2) && sameBits(a.output, b.output))
             << "filter " << k;
     }
+}
+
+// A signal cut into runs of many lengths (0, 1 and 2 reach into the history, odd and even lengths and
+// lengths past a vector's lanes) gives the samples and the state of one processUpdated() call per
+// sample, for a band-pass and for a low- and a high-pass biquad.
+TYPED_TEST(FilterBankTyped, FilterRunsMatchSampleBySampleSteps)
+{
+    using T = TypeParam;
+    const std::int32_t runLengths[] = {1, 0, 2, 3, 1, 5, 4, 7, 8, 9, 256, 2, 13, 255, 1, 1, 64, 6};
+    std::int32_t total = 0;
+    for (const std::int32_t length : runLengths)
+        total += length;
+    const std::vector<T> signal = testSignal<T>(5, total);
+    const T rate = inverseRate<T>(44100.0);
+    const T half = halfRate<T>(44100.0);
+
+    BandPassFilter bandAlone;
+    bandAlone.update(T(9000), T(0.09), rate, half, builtTrigTable());
+    BandPassFilter bandRun = bandAlone;
+    std::array<BiquadFilter, 2> biquadAlone{};
+    biquadAlone[0].updateLowPass(T(15000), T(0.012), rate, half, builtTrigTable());
+    biquadAlone[1].updateHighPass(T(5000), T(0.012), T(1), rate, half, builtTrigTable());
+    std::array<BiquadFilter, 2> biquadRunning = biquadAlone;
+
+    std::vector<T> bandOut(signal.size(), T(0));
+    std::vector<T> lowOut(signal.size(), T(0));
+    std::vector<T> highOut(signal.size(), T(0));
+    std::int32_t at = 0;
+    for (const std::int32_t length : runLengths) {
+        const auto from = static_cast<std::size_t>(at);
+        bandPassRun(bandRun, signal.data() + from, bandOut.data() + from, length);
+        biquadRun(biquadRunning[0], signal.data() + from, lowOut.data() + from, length);
+        biquadRun(biquadRunning[1], lowOut.data() + from, highOut.data() + from, length);
+        at += length;
+    }
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        ASSERT_TRUE(sameBits(bandOut[i], bandAlone.template processUpdated<T>(signal[i]))) << "frame " << i;
+        const T low = biquadAlone[0].template processUpdated<T>(signal[i]);
+        ASSERT_TRUE(sameBits(lowOut[i], low)) << "frame " << i;
+        ASSERT_TRUE(sameBits(highOut[i], biquadAlone[1].template processUpdated<T>(low))) << "frame " << i;
+    }
+    const BandPassFilterLane<T>& a = bandAlone.template lane<T>();
+    const BandPassFilterLane<T>& b = bandRun.template lane<T>();
+    EXPECT_TRUE(sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) &&
+                sameBits(a.y2, b.y2) && sameBits(a.output, b.output));
+    for (std::size_t k = 0; k < 2; ++k) {
+        const BiquadFilterLane<T>& c = biquadAlone[k].template lane<T>();
+        const BiquadFilterLane<T>& d = biquadRunning[k].template lane<T>();
+        EXPECT_TRUE(sameBits(c.x1, d.x1) && sameBits(c.x2, d.x2) && sameBits(c.y1, d.y1) &&
+                    sameBits(c.y2, d.y2) && sameBits(c.output, d.output))
+            << "biquad " << k;
+    }
+}
+
+// Runs that go on while a per-frame callback says so (stopping at once, part-way, at the end, or never)
+// give the samples and the state of one processUpdated() call per frame filtered, and call the
+// callback once per frame in order, up to and including the frame it stops at.
+TYPED_TEST(FilterBankTyped, RunsWhileCallbackAgreesMatchSampleBySampleSteps)
+{
+    using T = TypeParam;
+    struct Run {
+        std::int32_t length;
+        std::int32_t stop; // the first frame the callback refuses
+    };
+    const Run runs[] = {{5, 5},     {4, 0},   {1, 1},  {9, 2}, {3, 1},
+                        {256, 256}, {64, 17}, {7, 99}, {2, 2}, {13, 12}};
+    std::int32_t total = 0;
+    for (const Run& run : runs)
+        total += run.length;
+    const std::vector<T> signal = testSignal<T>(11, total);
+    const T rate = inverseRate<T>(44100.0);
+    const T half = halfRate<T>(44100.0);
+
+    BandPassFilter bandAlone;
+    bandAlone.update(T(9000), T(0.09), rate, half, builtTrigTable());
+    BandPassFilter bandRun = bandAlone;
+    std::array<BiquadFilter, 2> biquadAlone{};
+    biquadAlone[0].updateLowPass(T(15000), T(0.012), rate, half, builtTrigTable());
+    biquadAlone[1].updateHighPass(T(5000), T(0.012), T(1), rate, half, builtTrigTable());
+    std::array<BiquadFilter, 2> biquadRunning = biquadAlone;
+
+    std::vector<T> band(kMaxTestRun), low(kMaxTestRun), high(kMaxTestRun);
+    std::int32_t at = 0;
+    for (const Run& run : runs) {
+        const T* x = signal.data() + at;
+        std::vector<std::int32_t> bandCalls, seriesCalls;
+        const std::int32_t banded =
+            bandPassRunWhile(bandRun, x, band.data(), run.length, [&](std::int32_t i) {
+                bandCalls.push_back(i);
+                return i < run.stop;
+            });
+        const std::int32_t filtered = biquadSeriesRunWhile(biquadRunning[0], biquadRunning[1], x, low.data(),
+                                                           high.data(), run.length, [&](std::int32_t i) {
+                                                               seriesCalls.push_back(i);
+                                                               return i < run.stop;
+                                                           });
+        const std::int32_t expected = run.stop < run.length ? run.stop : run.length;
+        ASSERT_EQ(banded, expected);
+        ASSERT_EQ(filtered, expected);
+        const std::size_t calls = static_cast<std::size_t>(run.stop < run.length ? run.stop + 1 : run.length);
+        ASSERT_EQ(bandCalls.size(), calls);
+        ASSERT_EQ(seriesCalls.size(), calls);
+        for (std::size_t k = 0; k < calls; ++k)
+            ASSERT_TRUE(bandCalls[k] == static_cast<std::int32_t>(k) &&
+                        seriesCalls[k] == static_cast<std::int32_t>(k));
+        for (std::int32_t i = 0; i < expected; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            ASSERT_TRUE(sameBits(band[k], bandAlone.template processUpdated<T>(x[i]))) << "frame " << at + i;
+            const T l = biquadAlone[0].template processUpdated<T>(x[i]);
+            ASSERT_TRUE(sameBits(low[k], l)) << "frame " << at + i;
+            ASSERT_TRUE(sameBits(high[k], biquadAlone[1].template processUpdated<T>(l)))
+                << "frame " << at + i;
+        }
+        at += run.length;
+    }
+    const BandPassFilterLane<T>& a = bandAlone.template lane<T>();
+    const BandPassFilterLane<T>& b = bandRun.template lane<T>();
+    EXPECT_TRUE(sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) &&
+                sameBits(a.y2, b.y2) && sameBits(a.output, b.output));
+    for (std::size_t k = 0; k < 2; ++k) {
+        const BiquadFilterLane<T>& c = biquadAlone[k].template lane<T>();
+        const BiquadFilterLane<T>& d = biquadRunning[k].template lane<T>();
+        EXPECT_TRUE(sameBits(c.x1, d.x1) && sameBits(c.x2, d.x2) && sameBits(c.y1, d.y1) &&
+                    sameBits(c.y2, d.y2) && sameBits(c.output, d.output))
+            << "biquad " << k;
+    }
+}
+
+// The branch form of the feedback flush gives the mask form's value, bit for bit, around the threshold,
+// at both zeros, for denormals, infinities and NaN.
+TYPED_TEST(FilterBankTyped, PredictedFlushMatchesFlushedFeedback)
+{
+    using T = TypeParam;
+    const T threshold = kFlushThreshold<T>;
+    const T values[] = {T(0),
+                        -T(0),
+                        threshold,
+                        -threshold,
+                        std::nextafter(threshold, T(0)),
+                        -std::nextafter(threshold, T(0)),
+                        std::nextafter(threshold, T(1)),
+                        std::numeric_limits<T>::denorm_min(),
+                        T(1),
+                        T(-0.5),
+                        std::numeric_limits<T>::infinity(),
+                        -std::numeric_limits<T>::infinity(),
+                        std::numeric_limits<T>::quiet_NaN()};
+    for (const T value : values)
+        EXPECT_TRUE(sameBits(predictedFlushedFeedback(value), flushedFeedback(value))) << value;
 }
 
 } // namespace

@@ -435,19 +435,6 @@ template <typename Consume>
     }
 }
 
-// flushedFeedback(y), the same value, as a branch the processor predicts: a flushed value is rare
-// (the tail of a decay), so the comparison stays off the recursion's dependency chain, where the
-// mask form adds its latency to every frame. The empty asm statement gives the rare path an effect
-// the compiler keeps, so it leaves the branch a branch instead of turning it back into the mask.
-template <typename T> [[gnu::always_inline]] inline T predictedFlushedFeedback(T y)
-{
-    if (std::fabs(y) < kFlushThreshold<T>) [[unlikely]] {
-        asm volatile("");
-        return T(0);
-    }
-    return y;
-}
-
 // The recursion y[i] = f[i] - a1 y1 - a2 y2 of the band-pass and biquad runs below, in place on f, with
 // the flushed feedback of each output; y1, y2 and last (the last output, unflushed) carry the state in
 // and out. Two frames per pass swap the roles of y1 and y2 instead of moving values between them.
@@ -582,7 +569,7 @@ template <typename T, typename More>
         const T v = y[i] - a1 * y1 - a2 * y2;
         y[i] = v;
         y2 = y1;
-        y1 = predictedFlushedFeedback(v);
+        y1 = flushedFeedback(v);
         out = v;
     }
     if (i > 0) {
@@ -628,14 +615,14 @@ template <typename T, typename More>
         const T l = low[i] - a1 * y1 - a2 * y2;
         low[i] = l;
         y2 = y1;
-        y1 = predictedFlushedFeedback(l);
+        y1 = flushedFeedback(l);
         lowOut = l;
         const T h = c0 * (l + u2) + c1 * u1 - d1 * v1 - d2 * v2;
         high[i] = h;
         u2 = u1;
         u1 = l;
         v2 = v1;
-        v1 = predictedFlushedFeedback(h);
+        v1 = flushedFeedback(h);
         highOut = h;
     }
     if (i > 0) {

@@ -288,9 +288,10 @@ TYPED_TEST(FilterBankTyped, RunsWhileCallbackAgreesMatchSampleBySampleSteps)
     }
 }
 
-// The branch form of the feedback flush gives the mask form's value, bit for bit, around the threshold,
-// at both zeros, for denormals, infinities and NaN.
-TYPED_TEST(FilterBankTyped, PredictedFlushMatchesFlushedFeedback)
+// The feedback flush, written as a branch, gives the plain rule's value (0 below the threshold in
+// magnitude, else the value) bit for bit, around the threshold, at both zeros, for denormals,
+// infinities and NaN.
+TYPED_TEST(FilterBankTyped, FeedbackFlushFollowsThePlainRule)
 {
     using T = TypeParam;
     const T threshold = kFlushThreshold<T>;
@@ -308,7 +309,7 @@ TYPED_TEST(FilterBankTyped, PredictedFlushMatchesFlushedFeedback)
                         -std::numeric_limits<T>::infinity(),
                         std::numeric_limits<T>::quiet_NaN()};
     for (const T value : values)
-        EXPECT_TRUE(sameBits(predictedFlushedFeedback(value), flushedFeedback(value))) << value;
+        EXPECT_TRUE(sameBits(flushedFeedback(value), std::fabs(value) < threshold ? T(0) : value)) << value;
 }
 
 } // namespace

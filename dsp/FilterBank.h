@@ -513,13 +513,16 @@ template <typename T>
 // output for x[i], and the filter's history and last output end as count processUpdated() calls leave
 // them. The feed-forward part is formed first, then the recursion - a1 y1 - a2 y2 runs on it frame by
 // frame. x and y must not overlap.
-template <typename T>
-[[gnu::always_inline]] inline void bandPassRun(BandPassFilter& filter, const T* x, T* y, std::int32_t count)
+template <typename Filter, typename T>
+[[gnu::always_inline]] inline void secondOrderRun(Filter& filter, const T* x, T* y, std::int32_t count)
 {
     if (count <= 0)
         return;
-    const BandPassFilterLane<T>& state = filter.template lane<T>();
-    bandPassForward(state, x, y, count);
+    const auto& state = filter.template lane<T>();
+    if constexpr (std::is_same_v<Filter, BandPassFilter>)
+        bandPassForward(state, x, y, count);
+    else
+        biquadForward(state, x, y, count);
     T out = T(0);
     T y1 = state.y1;
     T y2 = state.y2;
@@ -528,22 +531,17 @@ template <typename T>
     const T x2 = count > 1 ? x[count - 2] : state.x1;
     filter.template setHistory<T>(x1, x2, y1, y2, out);
 }
+template <typename T>
+[[gnu::always_inline]] inline void bandPassRun(BandPassFilter& filter, const T* x, T* y, std::int32_t count)
+{
+    secondOrderRun(filter, x, y, count);
+}
 
 // The same for one biquad (low- or high-pass) whose coefficients are in place.
 template <typename T>
 [[gnu::always_inline]] inline void biquadRun(BiquadFilter& filter, const T* x, T* y, std::int32_t count)
 {
-    if (count <= 0)
-        return;
-    const BiquadFilterLane<T>& state = filter.template lane<T>();
-    biquadForward(state, x, y, count);
-    T out = T(0);
-    T y1 = state.y1;
-    T y2 = state.y2;
-    feedbackRun(y, count, state.a1, state.a2, y1, y2, out);
-    const T x1 = x[count - 1];
-    const T x2 = count > 1 ? x[count - 2] : state.x1;
-    filter.template setHistory<T>(x1, x2, y1, y2, out);
+    secondOrderRun(filter, x, y, count);
 }
 
 // A band-pass run that goes on only while the voice sounds: before frame i, more(i) does that frame's

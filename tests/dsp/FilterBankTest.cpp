@@ -162,6 +162,26 @@ TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)
     }
 }
 
+// The band-pass and the two biquads stepped sample by sample and run by run end with the same history
+// and last output, bit for bit.
+template <typename T>
+void expectSameHistories(const BandPassFilter& bandAlone, const BandPassFilter& bandRun,
+                         const std::array<BiquadFilter, 2>& biquadAlone,
+                         const std::array<BiquadFilter, 2>& biquadRunning)
+{
+    const BandPassFilterLane<T>& a = bandAlone.template lane<T>();
+    const BandPassFilterLane<T>& b = bandRun.template lane<T>();
+    EXPECT_TRUE(sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) &&
+                sameBits(a.y2, b.y2) && sameBits(a.output, b.output));
+    for (std::size_t k = 0; k < 2; ++k) {
+        const BiquadFilterLane<T>& c = biquadAlone[k].template lane<T>();
+        const BiquadFilterLane<T>& d = biquadRunning[k].template lane<T>();
+        EXPECT_TRUE(sameBits(c.x1, d.x1) && sameBits(c.x2, d.x2) && sameBits(c.y1, d.y1) &&
+                    sameBits(c.y2, d.y2) && sameBits(c.output, d.output))
+            << "biquad " << k;
+    }
+}
+
 // A signal cut into runs of many lengths (0, 1 and 2 reach into the history, odd and even lengths and
 // lengths past a vector's lanes) gives the samples and the state of one processUpdated() call per
 // sample, for a band-pass and for a low- and a high-pass biquad.
@@ -201,17 +221,7 @@ TYPED_TEST(FilterBankTyped, FilterRunsMatchSampleBySampleSteps)
         ASSERT_TRUE(sameBits(lowOut[i], low)) << "frame " << i;
         ASSERT_TRUE(sameBits(highOut[i], biquadAlone[1].template processUpdated<T>(low))) << "frame " << i;
     }
-    const BandPassFilterLane<T>& a = bandAlone.template lane<T>();
-    const BandPassFilterLane<T>& b = bandRun.template lane<T>();
-    EXPECT_TRUE(sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) &&
-                sameBits(a.y2, b.y2) && sameBits(a.output, b.output));
-    for (std::size_t k = 0; k < 2; ++k) {
-        const BiquadFilterLane<T>& c = biquadAlone[k].template lane<T>();
-        const BiquadFilterLane<T>& d = biquadRunning[k].template lane<T>();
-        EXPECT_TRUE(sameBits(c.x1, d.x1) && sameBits(c.x2, d.x2) && sameBits(c.y1, d.y1) &&
-                    sameBits(c.y2, d.y2) && sameBits(c.output, d.output))
-            << "biquad " << k;
-    }
+    expectSameHistories<T>(bandAlone, bandRun, biquadAlone, biquadRunning);
 }
 
 // Runs that go on while a per-frame callback says so (stopping at once, part-way, at the end, or never)
@@ -275,17 +285,7 @@ TYPED_TEST(FilterBankTyped, RunsWhileCallbackAgreesMatchSampleBySampleSteps)
         }
         at += run.length;
     }
-    const BandPassFilterLane<T>& a = bandAlone.template lane<T>();
-    const BandPassFilterLane<T>& b = bandRun.template lane<T>();
-    EXPECT_TRUE(sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) &&
-                sameBits(a.y2, b.y2) && sameBits(a.output, b.output));
-    for (std::size_t k = 0; k < 2; ++k) {
-        const BiquadFilterLane<T>& c = biquadAlone[k].template lane<T>();
-        const BiquadFilterLane<T>& d = biquadRunning[k].template lane<T>();
-        EXPECT_TRUE(sameBits(c.x1, d.x1) && sameBits(c.x2, d.x2) && sameBits(c.y1, d.y1) &&
-                    sameBits(c.y2, d.y2) && sameBits(c.output, d.output))
-            << "biquad " << k;
-    }
+    expectSameHistories<T>(bandAlone, bandRun, biquadAlone, biquadRunning);
 }
 
 // The feedback flush, written as a branch, gives the plain rule's value (0 below the threshold in

@@ -194,13 +194,13 @@ template <typename T> struct SampleVector {
     {
         return each(y, threshold, [](T x, T t) { return (x < T(0) ? -x : x) < t ? T(0) : x; });
     }
+    // As the vector forms: where a lane of laneMask needs the flush, every lane is flushed.
     static SampleVector flushedRarely(SampleVector y, SampleVector threshold, int laneMask)
     {
-        SampleVector r = y;
+        bool any = false;
         for (std::size_t k = 0; k < kLanes; ++k)
-            if ((laneMask >> k) & 1)
-                r.v[k] = (y.v[k] < T(0) ? -y.v[k] : y.v[k]) < threshold.v[k] ? T(0) : y.v[k];
-        return r;
+            any = any || (((laneMask >> k) & 1) != 0 && (y.v[k] < T(0) ? -y.v[k] : y.v[k]) < threshold.v[k]);
+        return any ? flushed(y, threshold) : y;
     }
     static SampleVector wrapped(SampleVector x)
     {

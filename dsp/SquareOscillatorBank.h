@@ -66,6 +66,14 @@ public:
     // high.
     template <typename T> void processRun(T multiplier, T invSampleRate, T* sum, T* pair, std::int32_t count)
     {
+        processRun(multiplier, invSampleRate, sum, pair, count, [](std::int32_t) {});
+    }
+
+    // The same, calling alongside(i) in step i's iteration: a caller's independent per-frame work
+    // (another recursion, say) then overlaps the bank's own instead of waiting for it.
+    template <typename T, typename Alongside>
+    void processRun(T multiplier, T invSampleRate, T* sum, T* pair, std::int32_t count, Alongside&& alongside)
+    {
         using Vector = SampleVector<T>;
         constexpr std::size_t kLanes = Vector::kLanes;
         constexpr std::size_t kVectors = (kSquareCount + kLanes - 1) / kLanes;
@@ -104,6 +112,7 @@ public:
             const SquareMix<T>& mix = mixes[high];
             sum[i] = mix.sum;
             pair[i] = mix.pair;
+            alongside(i);
         }
         for (std::size_t v = 0; v < kVectors; ++v)
             phase[v].store(phases + v * kLanes);

@@ -124,21 +124,14 @@ public:
         // output of the run was not finite: an infinite or NaN output is stored as y1 (the flush keeps
         // it) and then y2, and a non-finite y1 or y2 times any coefficient is infinite or NaN, which
         // stays so through the additions of every later output, as the noise input is finite.
-        if (envelope.idle() && envelope.template mainOutput<T>() == T(0) &&
-            envelope.template tailOutput<T>() == T(0) && body.leftAtRest<T>() && clapTailFilter.atRest<T>()) {
-            T bodyRight[kMaxRunFrames];
-            std::int32_t i = 0;
-            for (; i + 2 <= in.count; i += 2) {
-                body.processUpdatedRight(in.noise[i]);
-                bodyRight[i] = body.lane<T>().rightOutput;
-                body.processUpdatedRight(in.noise[i + 1]);
-                bodyRight[i + 1] = body.lane<T>().rightOutput;
+        if (rests<Kit, T>(body)) {
+            T stepped[kMaxRunFrames];
+            const T* bodyRight = in.clapChannelB;
+            if (bodyRight == nullptr) {
+                stepRestingChannel(body, in.noise, stepped, in.count);
+                clapBodyFilter = body;
+                bodyRight = stepped;
             }
-            if (i < in.count) {
-                body.processUpdatedRight(in.noise[i]);
-                bodyRight[i] = body.lane<T>().rightOutput;
-            }
-            clapBodyFilter = body;
             if (in.count == 0 || std::fabs(body.lane<T>().rightOutput) <= std::numeric_limits<T>::max())
                 return;
             BandPassFilter tailBand = clapTailFilter;
@@ -188,6 +181,25 @@ public:
         addPannedRun(out, gainLeft, gainRight, left, right, in.count);
     }
 
+    // When the clap rests for the whole run (the condition renderClapRun tests), its body filter with
+    // this run's coefficients, whose channel B alone runs on, on the frames' noise; null otherwise.
+    // The engine steps that channel alongside its own per-frame work (stepRestingChannelFrame) and
+    // hands the outputs on in RunInputs::clapChannelB.
+    template <KitModel Kit, typename T> StereoBandPassFilter* restingChannel(const SharedState& shared)
+    {
+        updateStereoBandPass(clapBodyFilter, bodyFrequency<Kit, T>(), bodyResonance<Kit, T>(),
+                             shared.values<T>(), shared.trigTable);
+        return rests<Kit, T>(clapBodyFilter) ? &clapBodyFilter : nullptr;
+    }
+
+    // One frame of a resting clap's channel B: the noise value in, the output kept.
+    template <typename T>
+    [[gnu::always_inline]] static void stepRestingChannelFrame(StereoBandPassFilter& body, T noise, T& out)
+    {
+        body.processUpdatedRight(noise);
+        out = body.lane<T>().rightOutput;
+    }
+
     // Both burst envelopes idle with outputs 0; both filters cleared, recomputing at their next step.
     void reset();
 
@@ -205,6 +217,38 @@ public:
 private:
     template <typename T>
     static void derive(ClapLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
+
+    // The body filter's frequency and resonance in the kit.
+    template <KitModel Kit, typename T> T bodyFrequency() const
+    {
+        return Kit == KitModel::Classic ? derived<T>().classicBodyFrequency : derived<T>().bodyFrequency;
+    }
+    template <KitModel Kit, typename T> T bodyResonance() const
+    {
+        return Kit == KitModel::Classic ? derived<T>().classicBodyResonance : kBodyResonance<T>;
+    }
+
+    // With the envelope idle at 0 and both filters of the clap's sound at rest, channel A and the tail
+    // get zeros and give zeros all run long: only channel B runs on.
+    template <KitModel Kit, typename T> bool rests(const StereoBandPassFilter& body)
+    {
+        auto& envelope = activeBurstEnvelope<Kit>();
+        return envelope.idle() && envelope.template mainOutput<T>() == T(0) &&
+               envelope.template tailOutput<T>() == T(0) && body.leftAtRest<T>() &&
+               clapTailFilter.atRest<T>();
+    }
+
+    template <typename T>
+    static void stepRestingChannel(StereoBandPassFilter& body, const T* noise, T* out, std::int32_t count)
+    {
+        std::int32_t i = 0;
+        for (; i + 2 <= count; i += 2) {
+            stepRestingChannelFrame(body, noise[i], out[i]);
+            stepRestingChannelFrame(body, noise[i + 1], out[i + 1]);
+        }
+        if (i < count)
+            stepRestingChannelFrame(body, noise[i], out[i]);
+    }
 
     template <KitModel Kit> auto& activeBurstEnvelope()
     {

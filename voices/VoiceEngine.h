@@ -99,6 +99,7 @@ private:
         std::array<std::int32_t, kMaxRunFrames> rimshotDraws{};
         std::array<T, kMaxRunFrames> busLeft{};
         std::array<T, kMaxRunFrames> busRight{};
+        std::array<T, kMaxRunFrames> clapChannelB{};
     };
     template <typename T, typename FrameEvents>
     void renderKit(KitModel kit, T* left, T* right, std::int32_t frames, FrameEvents& events)
@@ -164,7 +165,7 @@ private:
         in.rimshotDraws = buffers.rimshotDraws.data();
         drawRun<Kit, T>(buffers, count);
         if constexpr (Kit == KitModel::Elektro)
-            stepSquareBank<T>(buffers, count);
+            stepSquareBank<Kit, T>(buffers, in, count);
 
         for (std::int32_t i = 0; i < count; ++i) {
             left[i] = T(0);
@@ -238,10 +239,27 @@ private:
 
     // Elektro only: one step of the shared square-oscillator bank per frame at its own pitch
     // (multiplier 1), before any instrument reads it; the run keeps each frame's two mixes.
-    template <typename T> void stepSquareBank(RunBuffers<T>& buffers, std::int32_t count)
+    template <KitModel Kit, typename T>
+    void stepSquareBank(RunBuffers<T>& buffers, RunInputs<T>& in, std::int32_t count)
     {
-        state.squareBank.processRun(T(1), state.values<T>().invSampleRate, buffers.squareSum.data(),
-                                    buffers.squarePair.data(), count);
+        const T inverse = state.values<T>().invSampleRate;
+        // A resting clap's channel B, a recursion of its own on the frames' noise, is stepped in the
+        // bank's loop, so the two overlap.
+        if (StereoBandPassFilter* resting = clap.restingChannel<Kit, T>(state)) {
+            StereoBandPassFilter body = *resting;
+            const T* noise = buffers.noise.data();
+            T* out = buffers.clapChannelB.data();
+            state.squareBank.processRun(
+                T(1), inverse, buffers.squareSum.data(), buffers.squarePair.data(),
+                count, [&](std::int32_t i) __attribute__((always_inline)) {
+                    Clap::stepRestingChannelFrame(body, noise[i], out[i]);
+                });
+            *resting = body;
+            in.clapChannelB = out;
+            return;
+        }
+        state.squareBank.processRun(T(1), inverse, buffers.squareSum.data(), buffers.squarePair.data(),
+                                    count);
     }
 
     // House only: the hats, crash and ride pairs summed on the bus go through the cymbal high-pass

@@ -141,7 +141,7 @@ public:
                     a = level * level;
                 }
             }
-            for (; state != kIdle && i < count && a != T(0); ++i) {
+            for (; i < count && a != T(0); ++i) {
                 amplitude[i] = a;
                 pitch[i] = p;
                 level -= rate;

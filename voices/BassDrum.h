@@ -9,7 +9,7 @@
 #include "dsp/CountdownGate.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/ExpTable.h"
-#include "dsp/FeedbackFlush.h"
+#include "dsp/FilterBank.h"
 #include "dsp/PitchDecayEnvelope.h"
 #include "dsp/SampleVector.h"
 #include "dsp/TwinLanes.h"
@@ -279,34 +279,18 @@ private:
         const BiquadFilterLane<T>& state = filter.lane<T>();
         T x1 = state.x1;
         T x2 = state.x2;
-        T forward[kMaxRunFrames];
-        pulseFeedForward(state, pulse, forward, count, x1, x2);
-        const T a1 = state.a1;
-        const T a2 = state.a2;
+        pulseFeedForward(state, pulse, out, count, x1, x2);
         T y1 = state.y1;
         T y2 = state.y2;
-        // Two frames a step, so the two feedback values trade places without moves.
-        std::int32_t i = 0;
-        for (; i + 2 <= count; i += 2) {
-            const T y = forward[i] - a1 * y1 - a2 * y2;
-            out[i] = y;
-            y2 = flushedFeedback(y);
-            const T next = forward[i + 1] - a1 * y2 - a2 * y1;
-            out[i + 1] = next;
-            y1 = flushedFeedback(next);
-        }
-        if (i < count) {
-            const T y = forward[i] - a1 * y1 - a2 * y2;
-            out[i] = y;
-            y2 = y1;
-            y1 = flushedFeedback(y);
-        }
-        filter.setHistory<T>(x1, x2, y1, y2, out[count - 1]);
+        T last = T(0);
+        feedbackRun(out, count, state.a1, state.a2, y1, y2, last);
+        filter.setHistory<T>(x1, x2, y1, y2, last);
         // y > 0.7 gives 0.7, else y < -0.7 gives -0.7, else y (a NaN fails both tests).
         const Vector limit = Vector::all(kElektroLimit<T>);
         const Vector negativeLimit = Vector::all(-kElektroLimit<T>);
         const Vector gain = Vector::all(level);
-        for (i = 0; i + kLanes <= count; i += kLanes) {
+        std::int32_t i = 0;
+        for (; i + kLanes <= count; i += kLanes) {
             (Vector::limited(Vector::load(out + i), negativeLimit, limit) * gain).store(out + i);
         }
         for (; i < count; ++i) {
@@ -352,23 +336,11 @@ private:
             x2 = x;
             return;
         }
-        // inputs[0] and inputs[1] are x2 and x1; frame i's input is inputs[i + 2].
-        T inputs[kMaxRunFrames + 2];
-        inputs[0] = x2;
-        inputs[1] = x1;
-        pulse.valuesRun<T>(inputs + 2, 1, count);
-        const Vector forward0 = Vector::all(b0);
-        const Vector forward1 = Vector::all(b1);
-        std::int32_t i = 0;
-        for (; i + kLanes <= count; i += kLanes) {
-            const T* x = inputs + i;
-            (forward0 * (Vector::load(x + 2) + Vector::load(x)) + forward1 * Vector::load(x + 1))
-                .store(forward + i);
-        }
-        for (; i < count; ++i)
-            forward[i] = b0 * (inputs[i + 2] + inputs[i]) + b1 * inputs[i + 1];
-        x1 = inputs[count + 1];
-        x2 = inputs[count];
+        T values[kMaxRunFrames];
+        pulse.valuesRun<T>(values, 1, count);
+        biquadForward(state, values, forward, count);
+        x2 = count > 1 ? values[count - 2] : x1;
+        x1 = values[count - 1];
     }
 
     // Voice envelope 0 gates the model; its pitch output sweeps the cutoff of the noise filter.

@@ -100,14 +100,7 @@ public:
         const T v2 = velocity.velocitySquared;
 
         // Channel A is the burst-shaped noise (the body), channel B the plain noise for the tail.
-        T bodyFrequency = lane.bodyFrequency;
-        T bodyResonance = kBodyResonance<T>;
-        T reverbGain = lane.reverbGain;
-        if constexpr (Kit == KitModel::Classic) {
-            bodyFrequency = lane.classicBodyFrequency;
-            bodyResonance = lane.classicBodyResonance;
-            reverbGain = lane.classicReverbGain;
-        }
+        const T reverbGain = Kit == KitModel::Classic ? lane.classicReverbGain : lane.reverbGain;
         const T levelGain = lane.levelGain;
         const T gainLeft = lane.gainLeft;
         const T gainRight = lane.gainRight;
@@ -115,7 +108,8 @@ public:
         // Frequencies and resonances hold for the whole run: one update of each filter serves every
         // frame. The blocks run on working copies, so their state stays in registers.
         StereoBandPassFilter body = clapBodyFilter;
-        updateStereoBandPass(body, bodyFrequency, bodyResonance, values, shared.trigTable);
+        updateStereoBandPass(body, bodyFrequency<Kit, T>(), bodyResonance<Kit, T>(), values,
+                             shared.trigTable);
 
         // With the envelope idle at 0 and both filters of the clap's sound at rest, channel A and the
         // tail get zeros and give zeros all run long, adding nothing: only channel B runs on. Only a

@@ -127,7 +127,8 @@ public:
         if constexpr (Kit == KitModel::House) {
             T out[kMaxRunFrames];
             crashPlayer.stepRun(lane.rateFactor, out, in.count);
-            scaleRun(out, levelGain, velocity, in.count);
+            scaleRun(out, levelGain, in.count);
+            scaleRun(out, velocity, in.count);
             addPannedRun(out, gainLeft, gainRight, left, right, in.count);
         } else {
             if (crashEnvelope.amplitude<T>() == T(0))
@@ -211,7 +212,8 @@ public:
         if constexpr (Kit == KitModel::House) {
             T out[kMaxRunFrames];
             ridePlayer.stepRun(lane.rateFactor, out, in.count);
-            scaleRun(out, levelGain, velocity, in.count);
+            scaleRun(out, levelGain, in.count);
+            scaleRun(out, velocity, in.count);
             addPannedRun(out, gainLeft, gainRight, left, right, in.count);
         } else {
             if (rideEnvelope.amplitude<T>() == T(0))

@@ -80,20 +80,6 @@ template <typename T> inline void scaleRun(T* x, T gain, std::int32_t count)
         x[i] = x[i] * gain;
 }
 
-// x[i] = x[i] * first * second for the first count frames, several frames at a time in vector lanes.
-template <typename T> inline void scaleRun(T* x, T first, T second, std::int32_t count)
-{
-    using Vector = SampleVector<T>;
-    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-    const Vector a = Vector::all(first);
-    const Vector b = Vector::all(second);
-    std::int32_t i = 0;
-    for (; i + kLanes <= count; i += kLanes)
-        (Vector::load(x + i) * a * b).store(x + i);
-    for (; i < count; ++i)
-        x[i] = x[i] * first * second;
-}
-
 // Adds a mono sample x with its pan gains to one frame's sums: left += x * gainLeft, then
 // right += x * gainRight.
 template <typename T>

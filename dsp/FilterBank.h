@@ -81,18 +81,75 @@ public:
         }
     }
 
-    // One sample x into every filter; the outputs go to y[0 .. kSlots).
-    [[gnu::always_inline]] void processSameInput(T x, T* y)
+    // One input x[i] into every filter for count frames, outputs of frame i to y[i * kSlots ..]: the
+    // bank's state is held in local variables for the run, so the recursion stays in registers.
+    [[gnu::always_inline]] void processSameInputRun(const T* x, T* y, std::int32_t count)
     {
-        const Vector in = Vector::all(x);
-#pragma GCC unroll 4
-        for (std::size_t v = 0; v < Lanes::kVectors; ++v)
-            step(v, in).store(y + v * Lanes::kLanes);
+        runSameInput<false>(x, y, count, 0, nullptr, nullptr, nullptr);
     }
 
-    // processSameInput for x[0 .. count), outputs of frame i to y[i * kSlots ..]: the bank's state is
-    // held in local variables for the run, so the recursion stays in registers.
-    [[gnu::always_inline]] void processSameInputRun(const T* x, T* y, std::int32_t count)
+    // The coefficient vectors of the vector that holds lane k, for each of count frames of a run in
+    // which lane k's filter is updated before every frame to table entry entries[i] at the resonance
+    // it was last updated with: frame i's vectors go to g, a1 and a2 at i * kLanes. A change of entry
+    // gives the coefficients an update forms for it; the other lanes keep theirs, and so do the
+    // filters themselves.
+    void sweptCoefficientsRun(std::size_t k, const std::int32_t* entries, const TrigTable& table,
+                              std::int32_t count, T* g, T* a1, T* a2) const
+    {
+        const BandPassFilterLane<T>& state = targets[k]->template lane<T>();
+        const std::size_t v = k / Lanes::kLanes;
+        const std::size_t at = k % Lanes::kLanes;
+        const T resonance = state.lastResonance;
+        std::int32_t entry = state.coefficientIndex;
+        Vector gains = gain[v].withLane(at, state.g);
+        Vector feedbacks1 = feedback1[v].withLane(at, state.a1);
+        Vector feedbacks2 = feedback2[v].withLane(at, state.a2);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (entries[i] != entry) {
+                entry = entries[i];
+                const BandPassCoefficients<T> coefficients = bandPassCoefficients(entry, resonance, table);
+                gains = gains.withLane(at, coefficients.g);
+                feedbacks1 = feedbacks1.withLane(at, coefficients.a1);
+                feedbacks2 = feedbacks2.withLane(at, coefficients.a2);
+            }
+            const std::size_t to = static_cast<std::size_t>(i) * Lanes::kLanes;
+            gains.store(g + to);
+            feedbacks1.store(a1 + to);
+            feedbacks2.store(a2 + to);
+        }
+    }
+
+    // processSameInputRun with the coefficients of the vector that holds lane k taken for each frame
+    // from g, a1 and a2 as sweptCoefficientsRun gives them.
+    [[gnu::always_inline]] void processSameInputRunSwept(const T* x, T* y, std::int32_t count, std::size_t k,
+                                                         const T* g, const T* a1, const T* a2)
+    {
+        runSameInput<true>(x, y, count, k / Lanes::kLanes, g, a1, a2);
+    }
+
+    // Gives each filter its history and last output back, after a run of at least one sample.
+    [[gnu::always_inline]] void store() const
+    {
+        Slots x1{}, x2{}, y1{}, y2{}, y{};
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+            const std::size_t at = v * Lanes::kLanes;
+            input1[v].store(&x1[at]);
+            input2[v].store(&x2[at]);
+            output1[v].store(&y1[at]);
+            output2[v].store(&y2[at]);
+            last[v].store(&y[at]);
+        }
+        for (std::size_t k = 0; k < N; ++k)
+            targets[k]->template setHistory<T>(x1[k], x2[k], y1[k], y2[k], y[k]);
+    }
+
+private:
+    // The same-input run; with Swept, vector sweptVector takes its coefficients for frame i from
+    // sweptGain, sweptFeedback1 and sweptFeedback2 at i * kLanes.
+    template <bool Swept>
+    [[gnu::always_inline]] void runSameInput(const T* x, T* y, std::int32_t count, std::size_t sweptVector,
+                                             const T* sweptGain, const T* sweptFeedback1,
+                                             const T* sweptFeedback2)
     {
         constexpr std::size_t kVectors = Lanes::kVectors;
         Vector g[kVectors], a1[kVectors], a2[kVectors], x1[kVectors], x2[kVectors], y1[kVectors],
@@ -113,6 +170,14 @@ public:
             const Vector in = Vector::all(x[i]);
 #pragma GCC unroll 4
             for (std::size_t v = 0; v < kVectors; ++v) {
+                if constexpr (Swept) {
+                    if (v == sweptVector) {
+                        const std::size_t from = static_cast<std::size_t>(i) * Lanes::kLanes;
+                        g[v] = Vector::load(sweptGain + from);
+                        a1[v] = Vector::load(sweptFeedback1 + from);
+                        a2[v] = Vector::load(sweptFeedback2 + from);
+                    }
+                }
                 out[v] = g[v] * in - g[v] * x2[v] - a1[v] * y1[v] - a2[v] * y2[v];
                 x2[v] = x1[v];
                 x1[v] = in;
@@ -123,6 +188,14 @@ public:
         }
 #pragma GCC unroll 4
         for (std::size_t v = 0; v < kVectors; ++v) {
+            if constexpr (Swept) {
+                // The swept vector's coefficients are those of the run's last frame.
+                if (v == sweptVector) {
+                    gain[v] = g[v];
+                    feedback1[v] = a1[v];
+                    feedback2[v] = a2[v];
+                }
+            }
             input1[v] = x1[v];
             input2[v] = x2[v];
             output1[v] = y1[v];
@@ -131,34 +204,6 @@ public:
         }
     }
 
-    // Gives lane k the coefficients its filter holds now, after an update in the middle of a run.
-    [[gnu::always_inline]] void refreshCoefficients(std::size_t k)
-    {
-        const BandPassFilterLane<T>& state = targets[k]->template lane<T>();
-        const std::size_t v = k / Lanes::kLanes;
-        const std::size_t at = k % Lanes::kLanes;
-        gain[v] = gain[v].withLane(at, state.g);
-        feedback1[v] = feedback1[v].withLane(at, state.a1);
-        feedback2[v] = feedback2[v].withLane(at, state.a2);
-    }
-
-    // Gives each filter its history and last output back, after a run of at least one sample.
-    [[gnu::always_inline]] void store() const
-    {
-        Slots x1{}, x2{}, y1{}, y2{}, y{};
-        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
-            const std::size_t at = v * Lanes::kLanes;
-            input1[v].store(&x1[at]);
-            input2[v].store(&x2[at]);
-            output1[v].store(&y1[at]);
-            output2[v].store(&y2[at]);
-            last[v].store(&y[at]);
-        }
-        for (std::size_t k = 0; k < N; ++k)
-            targets[k]->template setHistory<T>(x1[k], x2[k], y1[k], y2[k], y[k]);
-    }
-
-private:
     [[gnu::always_inline]] Vector step(std::size_t v, Vector in)
     {
         const Vector out =

@@ -260,24 +260,16 @@ public:
             {
                 Bands bands({&rideTopFilter, &rideSweepFilter, &rideLowFilter});
                 if (sweeping) {
-                    // Stretches of frames with one table entry each, the band updated where it moves.
-                    std::int32_t entry = rideSweepFilter.lane<T>().coefficientIndex;
-                    std::int32_t start = 0;
-                    for (std::int32_t i = 0; i < frames; ++i) {
-                        if (sweepEntry[i] != entry) {
-                            bands.processSameInputRun(sourceRun<Kit>(in) + start,
-                                                      bandOutputs + static_cast<std::size_t>(start) * kSlots,
-                                                      i - start);
-                            start = i;
-                            entry = sweepEntry[i];
-                            updateBandPass(rideSweepFilter, sweepCentre[i], T(0.02), values,
-                                           shared.trigTable);
-                            bands.refreshCoefficients(1);
-                        }
-                    }
-                    bands.processSameInputRun(sourceRun<Kit>(in) + start,
-                                              bandOutputs + static_cast<std::size_t>(start) * kSlots,
-                                              frames - start);
+                    // The sweep band's coefficients for every frame, formed where its entry moves, then
+                    // the three bands in one pass.
+                    constexpr std::size_t kLanes = Bands::Lanes::kLanes;
+                    T sweepGain[kMaxRunFrames * kLanes];
+                    T sweepFeedback1[kMaxRunFrames * kLanes];
+                    T sweepFeedback2[kMaxRunFrames * kLanes];
+                    bands.sweptCoefficientsRun(1, sweepEntry, shared.trigTable, frames, sweepGain,
+                                               sweepFeedback1, sweepFeedback2);
+                    bands.processSameInputRunSwept(sourceRun<Kit>(in), bandOutputs, frames, 1, sweepGain,
+                                                   sweepFeedback1, sweepFeedback2);
                     // The filter remembers the last frame's centre, as after an update in every frame.
                     updateBandPass(rideSweepFilter, sweepCentre[frames - 1], T(0.02), values,
                                    shared.trigTable);

@@ -87,38 +87,57 @@ TYPED_TEST(FilterBankTyped, BandPassesSideBySideMatchTheFiltersAlone)
     }
 }
 
-// One input into every lane, and one lane's filter updated for a sweeping centre between samples.
-TYPED_TEST(FilterBankTyped, SweptLaneFollowsItsUpdatesBetweenSamples)
+// One input into every lane and one lane's filter swept, in whole runs: the swept lane's coefficients
+// formed for every frame first, then one pass; two runs, with the filter updated to the last frame's
+// centre in between as the ride does.
+TYPED_TEST(FilterBankTyped, SweptLaneRunsMatchUpdatesBeforeEveryFrame)
 {
     using T = TypeParam;
-    constexpr std::int32_t kFrames = 4000;
     const T rate = inverseRate<T>(44100.0);
     const T half = halfRate<T>(44100.0);
+    const auto centre = [](std::int32_t i) { return T(21000) - T(7.5) * static_cast<T>(i); };
     std::array<BandPassFilter, 3> alone{};
     alone[0].update(T(12000), T(0.25), rate, half, builtTrigTable());
-    alone[1].update(T(20000), T(0.02), rate, half, builtTrigTable());
+    alone[1].update(centre(0), T(0.02), rate, half, builtTrigTable());
     alone[2].update(T(5000), T(0.025), rate, half, builtTrigTable());
     std::array<BandPassFilter, 3> together = alone;
-    const std::vector<T> signal = testSignal<T>(99, kFrames);
+    const std::vector<T> signal = testSignal<T>(41, 2 * static_cast<std::int32_t>(kMaxTestRun));
     using Bank = BandPassBank<T, 3>;
-    Bank bank({&together[0], &together[1], &together[2]});
-    T outputs[Bank::kSlots];
-    for (std::int32_t i = 0; i < kFrames; ++i) {
-        const T centre = T(20000) - T(2.5) * static_cast<T>(i);
-        const std::int32_t entry = together[1].template lane<T>().coefficientIndex;
-        together[1].update(centre, T(0.02), rate, half, builtTrigTable());
-        if (together[1].template lane<T>().coefficientIndex != entry)
-            bank.refreshCoefficients(1);
-        bank.processSameInput(signal[static_cast<std::size_t>(i)], outputs);
-        alone[1].update(centre, T(0.02), rate, half, builtTrigTable());
-        for (std::size_t k = 0; k < 3; ++k) {
-            const T expected = alone[k].template processUpdated<T>(signal[static_cast<std::size_t>(i)]);
-            ASSERT_TRUE(sameBits(outputs[k], expected)) << "filter " << k << " frame " << i;
+    constexpr std::size_t kLanes = Bank::Lanes::kLanes;
+    const std::int32_t runs[][2] = {{0, 200}, {200, 256}}; // first frame and frame count of each run
+    for (const auto& run : runs) {
+        const std::int32_t first = run[0];
+        const std::int32_t count = run[1];
+        std::int32_t entries[kMaxTestRun];
+        BandPassFilter probe = together[1];
+        for (std::int32_t i = 0; i < count; ++i) {
+            probe.update(centre(first + i), T(0.02), rate, half, builtTrigTable());
+            entries[i] = probe.template lane<T>().coefficientIndex;
+        }
+        T g[kMaxTestRun * kLanes], a1[kMaxTestRun * kLanes], a2[kMaxTestRun * kLanes];
+        std::vector<T> outputs(kMaxTestRun * Bank::kSlots, T(0));
+        Bank bank({&together[0], &together[1], &together[2]});
+        bank.sweptCoefficientsRun(1, entries, builtTrigTable(), count, g, a1, a2);
+        bank.processSameInputRunSwept(signal.data() + first, outputs.data(), count, 1, g, a1, a2);
+        bank.store();
+        together[1].update(centre(first + count - 1), T(0.02), rate, half, builtTrigTable());
+        for (std::int32_t i = 0; i < count; ++i) {
+            const T x = signal[static_cast<std::size_t>(first + i)];
+            alone[1].update(centre(first + i), T(0.02), rate, half, builtTrigTable());
+            for (std::size_t k = 0; k < 3; ++k) {
+                const T expected = alone[k].template processUpdated<T>(x);
+                ASSERT_TRUE(sameBits(outputs[static_cast<std::size_t>(i) * Bank::kSlots + k], expected))
+                    << "filter " << k << " frame " << first + i;
+            }
         }
     }
-    bank.store();
-    for (std::size_t k = 0; k < 3; ++k)
-        EXPECT_TRUE(sameBits(alone[k].template lane<T>().y1, together[k].template lane<T>().y1)) << k;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const BandPassFilterLane<T>& a = alone[k].template lane<T>();
+        const BandPassFilterLane<T>& b = together[k].template lane<T>();
+        EXPECT_TRUE(sameBits(a.y1, b.y1) && sameBits(a.y2, b.y2) && sameBits(a.output, b.output) &&
+                    a.coefficientIndex == b.coefficientIndex && sameBits(a.g, b.g))
+            << k;
+    }
 }
 
 TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)

@@ -509,6 +509,26 @@ template <typename T>
     y2 = q;
 }
 
+// The same recursion for a caller that steps it one frame at a time inside a frame loop of its own, so
+// that it overlaps the caller's other per-frame work.
+template <typename T> struct FeedbackRecursion {
+    T a1 = T(0);
+    T a2 = T(0);
+    T y1 = T(0); // flushed, as the filter keeps it
+    T y2 = T(0);
+    T last = T(0); // the last output, unflushed
+
+    // The frame's feed-forward part f in, its output out (in place).
+    [[gnu::always_inline]] void step(T& f)
+    {
+        const T y = f - a1 * y1 - a2 * y2;
+        f = y;
+        y2 = y1;
+        y1 = flushedFeedback(y);
+        last = y;
+    }
+};
+
 // The feed-forward part g x - g x2 of one band-pass with its coefficients in place, for count >= 1
 // frames into f: depending on the inputs alone, it is formed for several frames at a time in vector
 // lanes, with the same two products and the same subtraction per frame. x and f must not overlap.

@@ -129,6 +129,47 @@ public:
     // Silences every envelope, the pulse and the filter; oscillator phases and the voice index stay.
     void reset();
 
+    // Elektro, a run of count >= 1 frames that takes the held cutoff (the sweep is over) and is not
+    // skipped: brings the filter's coefficients up to date (one update serves every frame), steps the
+    // pulse through the run, writes each frame's feed-forward part b0 (x + x2) + b1 x1 to forward and
+    // hands the filter's recursion to the caller, which steps it over forward (each frame's operations
+    // are then those of one processUpdated() call) and gives it back with finishHeldCutoffRun. The
+    // engine steps it alongside its own per-frame work and passes the outputs in
+    // RunInputs::bassFiltered. False, with nothing changed, for any other run.
+    template <typename T>
+    bool beginHeldCutoffRun(const SharedState& shared, std::int32_t count, T* forward,
+                            FeedbackRecursion<T>& recursion)
+    {
+        if (count <= 0 || bassSweepEnvelope.stage() != DecayEnvelope::kIdle)
+            return false;
+        if (bassPulse.remaining() == 0 && bassPulse.value<T>() == T(0) && bassFilter.atRest<T>())
+            return false;
+        const BassDrumLane<T>& lane = derived<T>();
+        const T frequency =
+            shared.expTable.lookup(bassSweepEnvelope.output<T>() * lane.sweepElektro) * lane.baseFrequency;
+        updateLowPass(bassFilter, frequency, lane.resonance, shared.values<T>(), shared.trigTable);
+        const BiquadFilterLane<T>& state = bassFilter.lane<T>();
+        T x1 = state.x1;
+        T x2 = state.x2;
+        CountdownGate pulse = bassPulse;
+        pulseFeedForward(state, pulse, forward, count, x1, x2);
+        bassPulse = pulse;
+        recursion.a1 = state.a1;
+        recursion.a2 = state.a2;
+        recursion.y1 = state.y1;
+        recursion.y2 = state.y2;
+        recursion.last = state.output;
+        bassFilter.setHistory<T>(x1, x2, state.y1, state.y2, state.output);
+        return true;
+    }
+
+    // The filter takes the recursion's stored outputs and last output back.
+    template <typename T> void finishHeldCutoffRun(const FeedbackRecursion<T>& recursion)
+    {
+        const BiquadFilterLane<T>& state = bassFilter.lane<T>();
+        bassFilter.setHistory<T>(state.x1, state.x2, recursion.y1, recursion.y2, recursion.last);
+    }
+
     std::int32_t voiceIndex() const { return bassVoiceIndex; }
     template <typename T> const BassDrumLane<T>& derived() const
     {
@@ -211,95 +252,81 @@ private:
     template <typename T>
     void renderElektro(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        if (bassPulse.remaining() == 0 && bassPulse.value<T>() == T(0) &&
-            bassSweepEnvelope.stage() == DecayEnvelope::kIdle && bassFilter.atRest<T>())
-            return;
         const BassDrumLane<T>& lane = derived<T>();
+        const T level = lane.levelSquared;
+        T out[kMaxRunFrames];
+        const T* filtered = in.bassFiltered;
+        if (filtered == nullptr && bassSweepEnvelope.stage() == DecayEnvelope::kIdle) {
+            // The held cutoff, its recursion stepped here rather than by the engine.
+            FeedbackRecursion<T> recursion;
+            if (!beginHeldCutoffRun(shared, in.count, out, recursion))
+                return;
+            feedbackRun(out, in.count, recursion.a1, recursion.a2, recursion.y1, recursion.y2,
+                        recursion.last);
+            finishHeldCutoffRun(recursion);
+            filtered = out;
+        }
+        if (filtered != nullptr) {
+            limitedLevelRun(filtered, level, out, in.count);
+            addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, in.count);
+            return;
+        }
         const EngineValues<T>& values = shared.values<T>();
         const T sweep = lane.sweepElektro;
         const T baseFrequency = lane.baseFrequency;
         const T resonance = lane.resonance;
-        const T level = lane.levelSquared;
-        const T gainLeft = lane.gainLeft;
-        const T gainRight = lane.gainRight;
-        // Working copies, so the blocks' state stays in registers through the run.
+        // Working copies, so the blocks' state stays in registers through the run. The cutoff is a
+        // function of the sweep output alone, so it is looked up again only when that output changes.
         BiquadFilter filter = bassFilter;
         CountdownGate pulse = bassPulse;
         DecayEnvelope sweepEnvelope = bassSweepEnvelope;
-        T out[kMaxRunFrames];
-        if (sweepEnvelope.stage() == DecayEnvelope::kIdle) {
-            // The sweep is over, so the cutoff holds for the whole run: one update serves every frame.
-            const T frequency = shared.expTable.lookup(sweepEnvelope.output<T>() * sweep) * baseFrequency;
-            updateLowPass(filter, frequency, resonance, values, shared.trigTable);
-            if (in.count > 0)
-                renderHeldCutoff(filter, pulse, level, out, in.count);
-        } else {
-            // The cutoff is a function of the sweep output alone, so it is looked up again only when
-            // that output changes.
-            bool cutoffKnown = false;
-            T cutoffOf = T(0);
-            T frequency = T(0);
-            for (std::int32_t i = 0; i < in.count; ++i) {
-                const T e = sweepEnvelope.output<T>();
-                if (!cutoffKnown || !(e == cutoffOf)) {
-                    frequency = shared.expTable.lookup(e * sweep) * baseFrequency;
-                    cutoffOf = e;
-                    cutoffKnown = true;
-                }
-                T y = lowPass(filter, pulse.value<T>(), frequency, resonance, values, shared.trigTable);
-                if (y > kElektroLimit<T>)
-                    y = kElektroLimit<T>;
-                else if (y < -kElektroLimit<T>)
-                    y = -kElektroLimit<T>;
-                out[i] = y * level;
-                if constexpr (std::is_same_v<T, float>)
-                    pulse.process();
-                else
-                    pulse.processDouble();
-                sweepEnvelope.step<T>();
+        bool cutoffKnown = false;
+        T cutoffOf = T(0);
+        T frequency = T(0);
+        for (std::int32_t i = 0; i < in.count; ++i) {
+            const T e = sweepEnvelope.output<T>();
+            if (!cutoffKnown || !(e == cutoffOf)) {
+                frequency = shared.expTable.lookup(e * sweep) * baseFrequency;
+                cutoffOf = e;
+                cutoffKnown = true;
             }
-        }
-        bassFilter = filter;
-        bassPulse = pulse;
-        bassSweepEnvelope = sweepEnvelope;
-        addPannedRun(out, gainLeft, gainRight, left, right, in.count);
-    }
-
-    // The Elektro frames with the filter's coefficients in place, in passes over the run; each frame's
-    // operations are those of one processUpdated() call followed by the limit and the level, in the
-    // same order. The feed-forward part b0 (x + x2) + b1 x1 depends on the pulse alone, so it is formed
-    // first for the whole run; the recursion then subtracts a1 y1 and a2 y2 frame by frame; the limit to
-    // +-0.7 and the level follow for several frames at a time in vector lanes.
-    template <typename T>
-    static void renderHeldCutoff(BiquadFilter& filter, CountdownGate& pulse, T level, T* out,
-                                 std::int32_t count)
-    {
-        using Vector = SampleVector<T>;
-        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-        const BiquadFilterLane<T>& state = filter.lane<T>();
-        T x1 = state.x1;
-        T x2 = state.x2;
-        pulseFeedForward(state, pulse, out, count, x1, x2);
-        T y1 = state.y1;
-        T y2 = state.y2;
-        T last = T(0);
-        feedbackRun(out, count, state.a1, state.a2, y1, y2, last);
-        filter.setHistory<T>(x1, x2, y1, y2, last);
-        // y > 0.7 gives 0.7, else y < -0.7 gives -0.7, else y (a NaN fails both tests).
-        const Vector limit = Vector::all(kElektroLimit<T>);
-        const Vector negativeLimit = Vector::all(-kElektroLimit<T>);
-        const Vector gain = Vector::all(level);
-        std::int32_t i = 0;
-        for (; i + kLanes <= count; i += kLanes) {
-            (Vector::limited(Vector::load(out + i), negativeLimit, limit) * gain).store(out + i);
-        }
-        for (; i < count; ++i) {
-            T y = out[i];
+            T y = lowPass(filter, pulse.value<T>(), frequency, resonance, values, shared.trigTable);
             if (y > kElektroLimit<T>)
                 y = kElektroLimit<T>;
             else if (y < -kElektroLimit<T>)
                 y = -kElektroLimit<T>;
             out[i] = y * level;
+            if constexpr (std::is_same_v<T, float>)
+                pulse.process();
+            else
+                pulse.processDouble();
+            sweepEnvelope.step<T>();
+        }
+        bassFilter = filter;
+        bassPulse = pulse;
+        bassSweepEnvelope = sweepEnvelope;
+        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, in.count);
+    }
+
+    // out[i] = the filter output y[i] held inside +-0.7, times level: y > 0.7 gives 0.7, else y < -0.7
+    // gives -0.7, else y (a NaN fails both tests); several frames at a time in vector lanes.
+    template <typename T> static void limitedLevelRun(const T* y, T level, T* out, std::int32_t count)
+    {
+        using Vector = SampleVector<T>;
+        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+        const Vector limit = Vector::all(kElektroLimit<T>);
+        const Vector negativeLimit = Vector::all(-kElektroLimit<T>);
+        const Vector gain = Vector::all(level);
+        std::int32_t i = 0;
+        for (; i + kLanes <= count; i += kLanes)
+            (Vector::limited(Vector::load(y + i), negativeLimit, limit) * gain).store(out + i);
+        for (; i < count; ++i) {
+            T sample = y[i];
+            if (sample > kElektroLimit<T>)
+                sample = kElektroLimit<T>;
+            else if (sample < -kElektroLimit<T>)
+                sample = -kElektroLimit<T>;
+            out[i] = sample * level;
         }
     }
 

@@ -100,6 +100,7 @@ private:
         std::array<T, kMaxRunFrames> busLeft{};
         std::array<T, kMaxRunFrames> busRight{};
         std::array<T, kMaxRunFrames> clapChannelB{};
+        std::array<T, kMaxRunFrames> bassFiltered{};
     };
     template <typename T, typename FrameEvents>
     void renderKit(KitModel kit, T* left, T* right, std::int32_t frames, FrameEvents& events)
@@ -238,28 +239,54 @@ private:
     }
 
     // Elektro only: one step of the shared square-oscillator bank per frame at its own pitch
-    // (multiplier 1), before any instrument reads it; the run keeps each frame's two mixes.
+    // (multiplier 1), before any instrument reads it; the run keeps each frame's two mixes. Two
+    // recursions of the groups that depend on nothing the groups compute in the run are stepped in the
+    // bank's loop, so their chains overlap the bank's: the bass drum's filter while its cutoff holds, and
+    // a resting clap's channel B (a noise filter of its own). The groups read the outputs from the
+    // run's inputs.
     template <KitModel Kit, typename T>
     void stepSquareBank(RunBuffers<T>& buffers, RunInputs<T>& in, std::int32_t count)
     {
-        const T inverse = state.values<T>().invSampleRate;
-        // A resting clap's channel B, a recursion of its own on the frames' noise, is stepped in the
-        // bank's loop, so the two overlap.
-        if (StereoBandPassFilter* resting = clap.restingChannel<Kit, T>(state)) {
+        FeedbackRecursion<T> bass;
+        T* bassOut = buffers.bassFiltered.data();
+        const bool bassHeld = bassDrum.beginHeldCutoffRun(state, count, bassOut, bass);
+        StereoBandPassFilter* resting = clap.restingChannel<Kit, T>(state);
+        if (resting != nullptr) {
             StereoBandPassFilter body = *resting;
             const T* noise = buffers.noise.data();
-            T* out = buffers.clapChannelB.data();
-            state.squareBank.processRun(
-                T(1), inverse, buffers.squareSum.data(), buffers.squarePair.data(),
-                count, [&](std::int32_t i) __attribute__((always_inline)) {
-                    Clap::stepRestingChannelFrame(body, noise[i], out[i]);
-                });
+            T* clapOut = buffers.clapChannelB.data();
+            const auto clapStep = [&](std::int32_t i) __attribute__((always_inline))
+            {
+                Clap::stepRestingChannelFrame(body, noise[i], clapOut[i]);
+            };
+            if (bassHeld)
+                stepSquareBankWith(
+                    buffers, count, [&](std::int32_t i) __attribute__((always_inline)) {
+                        clapStep(i);
+                        bass.step(bassOut[i]);
+                    });
+            else
+                stepSquareBankWith(buffers, count, clapStep);
             *resting = body;
-            in.clapChannelB = out;
-            return;
+            in.clapChannelB = clapOut;
+        } else if (bassHeld) {
+            stepSquareBankWith(
+                buffers,
+                count, [&](std::int32_t i) __attribute__((always_inline)) { bass.step(bassOut[i]); });
+        } else {
+            stepSquareBankWith(buffers, count, [](std::int32_t) {});
         }
-        state.squareBank.processRun(T(1), inverse, buffers.squareSum.data(), buffers.squarePair.data(),
-                                    count);
+        if (bassHeld) {
+            bassDrum.finishHeldCutoffRun(bass);
+            in.bassFiltered = bassOut;
+        }
+    }
+
+    template <typename T, typename Alongside>
+    void stepSquareBankWith(RunBuffers<T>& buffers, std::int32_t count, Alongside&& alongside)
+    {
+        state.squareBank.processRun(T(1), state.values<T>().invSampleRate, buffers.squareSum.data(),
+                                    buffers.squarePair.data(), count, alongside);
     }
 
     // House only: the hats, crash and ride pairs summed on the bus go through the cymbal high-pass

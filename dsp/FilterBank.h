@@ -33,6 +33,34 @@ template <typename T, std::size_t N> struct FilterLanes {
     }
 };
 
+// The feedback part y = f - a1 y1 - a2 y2 of N filters side by side, f being each filter's feed-forward
+// part already formed, for a caller that steps it one frame at a time inside a frame loop of its own
+// (so that it overlaps the caller's other per-frame work). Filled and taken back by the filter banks.
+template <typename T, std::size_t N> struct FeedbackLanes {
+    using Lanes = FilterLanes<T, N>;
+    using Vector = typename Lanes::Vector;
+    Vector a1[Lanes::kVectors];
+    Vector a2[Lanes::kVectors];
+    Vector y1[Lanes::kVectors]; // flushed, as the filters keep them
+    Vector y2[Lanes::kVectors];
+    Vector last[Lanes::kVectors]; // the last outputs, unflushed
+    Vector threshold = Vector::all(kFlushThreshold<T>);
+
+    // One frame: row holds the frame's kSlots feed-forward parts in and its outputs out.
+    [[gnu::always_inline]] void step(T* row)
+    {
+#pragma GCC unroll 4
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+            T* at = row + v * Lanes::kLanes;
+            const Vector y = Vector::load(at) - a1[v] * y1[v] - a2[v] * y2[v];
+            y.store(at);
+            y2[v] = y1[v];
+            y1[v] = Vector::flushedRarely(y, threshold, Lanes::filterLanes(v));
+            last[v] = y;
+        }
+    }
+};
+
 // N band-passes, y = g x - g x2 - a1 y1 - a2 y2 in each lane.
 template <typename T, std::size_t N> class BandPassBank {
 public:
@@ -316,18 +344,62 @@ private:
     Vector threshold = Vector::all(kFlushThreshold<T>);
 
 public:
-    // count samples into each filter, as processRun() steps them, handed on kLanes frames at a time
-    // across frames. Frame i's inputs are x[i * kSlots + k] for i < inputCount (the padding slots of x
-    // must hold zeros) and zero from inputCount on, so x needs only the frames that carry input.
-    // consume(i, frames, columns) is called in frame order for frames i .. i + frames - 1, frames being
-    // kLanes but for the last call of a run not a multiple of kLanes; lane j of columns[k] is filter
-    // k's output in frame i + j (k < N, j < frames).
-    template <typename Consume>
-    void processRunColumns(const T* x, std::int32_t inputCount, std::int32_t count, Consume&& consume);
+    // The feed-forward part b0 (x + x2) + b1 x1 of count frames into f, frame i's at f[i * kSlots + k]:
+    // frame i's inputs are x[i * kSlots + k] for i < inputCount (the padding slots of x must hold
+    // zeros) and zero from inputCount on, so x needs only the frames that carry input. The input
+    // history advances through the run; the feedback part, stepped over f (feedback(), then
+    // setFeedback()), completes each frame's output as processRun() forms it.
+    [[gnu::always_inline]] void forwardRun(const T* x, std::int32_t inputCount, std::int32_t count, T* f)
+    {
+        constexpr std::size_t kLanes = Lanes::kLanes;
+        constexpr std::size_t kVectors = Lanes::kVectors;
+        const std::int32_t fed = inputCount < count ? inputCount : count;
+        // Past two frames of zero input the part is the same in every frame: formed once.
+        const std::int32_t varying = fed + 2 < count ? fed + 2 : count;
+        std::int32_t i = 0;
+        for (; i < varying; ++i) {
+#pragma GCC unroll 4
+            for (std::size_t v = 0; v < kVectors; ++v) {
+                const std::size_t at = static_cast<std::size_t>(i) * kSlots + v * kLanes;
+                const Vector in = i < fed ? Vector::load(x + at) : Vector::zero();
+                (forward0[v] * (in + input2[v]) + forward1[v] * input1[v]).store(f + at);
+                input2[v] = input1[v];
+                input1[v] = in;
+            }
+        }
+        if (i < count) {
+            Vector constant[kVectors];
+            for (std::size_t v = 0; v < kVectors; ++v)
+                constant[v] = forward0[v] * (Vector::zero() + input2[v]) + forward1[v] * input1[v];
+            for (; i < count; ++i) {
+#pragma GCC unroll 4
+                for (std::size_t v = 0; v < kVectors; ++v)
+                    constant[v].store(f + static_cast<std::size_t>(i) * kSlots + v * kLanes);
+            }
+        }
+    }
 
-private:
-    // One frame into every filter: in[v] are its input vectors, out[v] its output vectors.
-    [[gnu::always_inline]] void stepFrame(const Vector* in, Vector* out);
+    // The state of the feedback part, and the state its steps left given back.
+    FeedbackLanes<T, N> feedback() const
+    {
+        FeedbackLanes<T, N> lanes;
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+            lanes.a1[v] = feedback1[v];
+            lanes.a2[v] = feedback2[v];
+            lanes.y1[v] = output1[v];
+            lanes.y2[v] = output2[v];
+            lanes.last[v] = last[v];
+        }
+        return lanes;
+    }
+    void setFeedback(const FeedbackLanes<T, N>& lanes)
+    {
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+            output1[v] = lanes.y1[v];
+            output2[v] = lanes.y2[v];
+            last[v] = lanes.last[v];
+        }
+    }
 };
 
 // Turns rows[j] (frame j of a block of kLanes frames, one lane per filter) into columns[k] (filter k,
@@ -355,129 +427,6 @@ template <typename T>
         for (std::size_t j = 0; j < kLanes; ++j)
             columns[k].v[j] = rows[j].v[k];
 #endif
-}
-
-template <typename T, std::size_t N>
-[[gnu::always_inline]] inline void BiquadBank<T, N>::stepFrame(const Vector* in, Vector* out)
-{
-    // Unrolled, so every vector of state stays in a register.
-#pragma GCC unroll 4
-    for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
-        const Vector y = forward0[v] * (in[v] + input2[v]) + forward1[v] * input1[v] -
-                         feedback1[v] * output1[v] - feedback2[v] * output2[v];
-        input2[v] = input1[v];
-        input1[v] = in[v];
-        output2[v] = output1[v];
-        output1[v] = Vector::flushedRarely(y, threshold, Lanes::filterLanes(v));
-        last[v] = y;
-        out[v] = y;
-    }
-}
-
-template <typename T, std::size_t N>
-template <typename Consume>
-[[gnu::always_inline]] inline void BiquadBank<T, N>::processRunColumns(const T* x, std::int32_t inputCount,
-                                                                       std::int32_t count, Consume&& consume)
-{
-    constexpr std::size_t kLanes = Lanes::kLanes;
-    constexpr std::size_t kVectors = Lanes::kVectors;
-    constexpr auto kBlock = static_cast<std::int32_t>(kLanes);
-    const std::int32_t fed = inputCount < count ? inputCount : count;
-    Vector silence[kVectors];
-    for (std::size_t v = 0; v < kVectors; ++v)
-        silence[v] = Vector::zero();
-    // Each vector's rows of a block (frame j, one lane per filter) turned into the filters' columns.
-    auto hand = [&](std::int32_t i, std::int32_t frames, const Vector(&rows)[kVectors][kLanes])
-        __attribute__((always_inline))
-    {
-        Vector columns[Lanes::kSlots];
-#pragma GCC unroll 4
-        for (std::size_t v = 0; v < kVectors; ++v)
-            transposeLanes<T>(rows[v], columns + v * kLanes);
-        consume(i, frames, static_cast<const Vector*>(columns));
-    };
-    // A block of kLanes frames from frame i, the first `reads` of them reading x.
-    auto block = [&](std::int32_t i, std::int32_t reads) __attribute__((always_inline))
-    {
-        Vector rows[kVectors][kLanes];
-#pragma GCC unroll 4
-        for (std::size_t j = 0; j < kLanes; ++j) {
-            Vector in[kVectors];
-#pragma GCC unroll 4
-            for (std::size_t v = 0; v < kVectors; ++v)
-                in[v] = static_cast<std::int32_t>(j) < reads
-                            ? Vector::load(x + (static_cast<std::size_t>(i) + j) * kSlots + v * kLanes)
-                            : silence[v];
-            Vector out[kVectors];
-            stepFrame(in, out);
-#pragma GCC unroll 4
-            for (std::size_t v = 0; v < kVectors; ++v)
-                rows[v][j] = out[v];
-        }
-        hand(i, kBlock, rows);
-    };
-    std::int32_t i = 0;
-    for (; i < fed && i + kBlock <= count; i += kBlock)
-        block(i, fed - i < kBlock ? fed - i : kBlock);
-    if (i + kBlock <= count) {
-        // A whole block of zero input leaves zeros as the last two inputs (kLanes >= 2). From then on
-        // the forward part of the formula, forward0 (0 + 0) + forward1 0, is the same in every frame and
-        // is formed once; the feedback runs on in locals, so that it stays in registers.
-        block(i, 0);
-        i += kBlock;
-        Vector constant[kVectors];
-        Vector a1[kVectors];
-        Vector a2[kVectors];
-        Vector y1[kVectors];
-        Vector y2[kVectors];
-        Vector y[kVectors];
-        for (std::size_t v = 0; v < kVectors; ++v) {
-            constant[v] = forward0[v] * (silence[v] + input2[v]) + forward1[v] * input1[v];
-            a1[v] = feedback1[v];
-            a2[v] = feedback2[v];
-            y1[v] = output1[v];
-            y2[v] = output2[v];
-            y[v] = last[v];
-        }
-        const Vector limit = threshold;
-        for (; i + kBlock <= count; i += kBlock) {
-            Vector rows[kVectors][kLanes];
-#pragma GCC unroll 4
-            for (std::size_t j = 0; j < kLanes; ++j) {
-#pragma GCC unroll 4
-                for (std::size_t v = 0; v < kVectors; ++v) {
-                    y[v] = constant[v] - a1[v] * y1[v] - a2[v] * y2[v];
-                    y2[v] = y1[v];
-                    y1[v] = Vector::flushedRarely(y[v], limit, Lanes::filterLanes(v));
-                    rows[v][j] = y[v];
-                }
-            }
-            hand(i, kBlock, rows);
-        }
-        for (std::size_t v = 0; v < kVectors; ++v) {
-            output1[v] = y1[v];
-            output2[v] = y2[v];
-            last[v] = y[v];
-        }
-    }
-    if (i < count) {
-        // The last frames, fewer than a block; the rows past them stay zero.
-        Vector rows[kVectors][kLanes];
-        for (std::size_t v = 0; v < kVectors; ++v)
-            for (std::size_t j = 0; j < kLanes; ++j)
-                rows[v][j] = silence[v];
-        for (std::int32_t j = 0; i + j < count; ++j) {
-            Vector in[kVectors];
-            for (std::size_t v = 0; v < kVectors; ++v)
-                in[v] = i + j < fed ? Vector::load(x + static_cast<std::size_t>(i + j) * kSlots + v * kLanes)
-                                    : silence[v];
-            Vector out[kVectors];
-            stepFrame(in, out);
-            for (std::size_t v = 0; v < kVectors; ++v)
-                rows[v][static_cast<std::size_t>(j)] = out[v];
-        }
-        hand(i, count - i, rows);
-    }
 }
 
 // The recursion y[i] = f[i] - a1 y1 - a2 y2 of the band-pass and biquad runs below, in place on f, with
@@ -529,26 +478,33 @@ template <typename T> struct FeedbackRecursion {
     }
 };
 
-// The feed-forward part g x - g x2 of one band-pass with its coefficients in place, for count >= 1
-// frames into f: depending on the inputs alone, it is formed for several frames at a time in vector
-// lanes, with the same two products and the same subtraction per frame. x and f must not overlap.
+// The feed-forward part g x - g x2 of a band-pass with gain g and input history x1, x2 (x1 the newer),
+// for count >= 1 frames into f: depending on the inputs alone, it is formed for several frames at a
+// time in vector lanes, with the same two products and the same subtraction per frame. x and f must
+// not overlap.
 template <typename T>
-[[gnu::always_inline]] inline void bandPassForward(const BandPassFilterLane<T>& state, const T* x, T* f,
-                                                   std::int32_t count)
+[[gnu::always_inline]] inline void bandPassForward(T g, T x1, T x2, const T* x, T* f, std::int32_t count)
 {
     using Vector = SampleVector<T>;
     constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-    const T g = state.g;
     // Frames 0 and 1 reach back into the history for x2.
-    f[0] = g * x[0] - g * state.x2;
+    f[0] = g * x[0] - g * x2;
     if (count > 1)
-        f[1] = g * x[1] - g * state.x1;
+        f[1] = g * x[1] - g * x1;
     std::int32_t i = 2;
     const Vector gain = Vector::all(g);
     for (; i + kLanes <= count; i += kLanes)
         (gain * Vector::load(x + i) - gain * Vector::load(x + i - 2)).store(f + i);
     for (; i < count; ++i)
         f[i] = g * x[i] - g * x[i - 2];
+}
+
+// The same for one band-pass with its coefficients in place.
+template <typename T>
+[[gnu::always_inline]] inline void bandPassForward(const BandPassFilterLane<T>& state, const T* x, T* f,
+                                                   std::int32_t count)
+{
+    bandPassForward(state.g, state.x1, state.x2, x, f, count);
 }
 
 // The feed-forward part b0 (x + x2) + b1 x1 of one biquad (low- or high-pass), the same way.

@@ -70,17 +70,20 @@ public:
     }
 
     // The same, calling alongside(i) in step i's iteration: a caller's independent per-frame work
-    // (another recursion, say) then overlaps the bank's own instead of waiting for it.
+    // (another recursion, say) then overlaps the bank's own instead of waiting for it. alongside is
+    // taken and given back by value, so that its state can stay in registers through the run.
     template <typename T, typename Alongside>
-    void processRun(T multiplier, T invSampleRate, T* sum, T* pair, std::int32_t count, Alongside&& alongside)
+    Alongside processRun(T multiplier, T invSampleRate, T* sum, T* pair, std::int32_t count,
+                         Alongside alongside)
     {
+        Alongside steps = alongside;
         using Vector = SampleVector<T>;
         constexpr std::size_t kLanes = Vector::kLanes;
         constexpr std::size_t kVectors = (kSquareCount + kLanes - 1) / kLanes;
         constexpr std::size_t kSlots = kVectors * kLanes;
         SquareOscillatorBankLane<T>& state = laneFor<T>(singleLane, doubleLane);
         if (count <= 0)
-            return;
+            return alongside;
         const T increment = multiplier * invSampleRate;
         T advance[kSlots] = {};
         T phases[kSlots] = {};
@@ -112,7 +115,7 @@ public:
             const SquareMix<T>& mix = mixes[high];
             sum[i] = mix.sum;
             pair[i] = mix.pair;
-            alongside(i);
+            steps(i);
         }
         for (std::size_t v = 0; v < kVectors; ++v)
             phase[v].store(phases + v * kLanes);
@@ -120,6 +123,8 @@ public:
             state.phases[n] = phases[n];
         state.pairOutput = pair[count - 1];
         state.sumOutput = sum[count - 1];
+        alongside = steps;
+        return alongside;
     }
 
     float sumOutput() const

@@ -84,6 +84,18 @@ public:
             channel(state, xRight, state.rightX1, state.rightX2, state.rightY1, state.rightY2);
     }
 
+    // For code that steps the right channel's recursion itself: sets the right channel's history and
+    // last output of precision T; everything else stays.
+    template <typename T> void setRightHistory(T x1, T x2, T y1, T y2, T output)
+    {
+        StereoBandPassFilterLane<T>& state = laneOf<T>();
+        state.rightX1 = x1;
+        state.rightX2 = x2;
+        state.rightY1 = y1;
+        state.rightY2 = y2;
+        state.rightOutput = output;
+    }
+
     // Clears history and outputs in both precisions and marks the remembered arguments unset, so the
     // next call recomputes whatever its arguments. Coefficients stay.
     void reset()

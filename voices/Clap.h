@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dsp/BandPassFilter.h"
+#include "dsp/FilterBank.h"
 #include "dsp/FourBurstEnvelope.h"
 #include "dsp/StereoBandPassFilter.h"
 #include "dsp/ThreeBurstEnvelope.h"
@@ -122,10 +123,17 @@ public:
             T stepped[kMaxRunFrames];
             const T* bodyRight = in.clapChannelB;
             if (bodyRight == nullptr) {
-                stepRestingChannel(body, in.noise, stepped, in.count);
-                clapBodyFilter = body;
+                // Channel B's recursion stepped here rather than by the engine.
+                FeedbackRecursion<T> recursion;
+                if (beginRestingRun<Kit>(shared, in.noise, in.count, stepped, recursion)) {
+                    feedbackRun(stepped, in.count, recursion.a1, recursion.a2, recursion.y1, recursion.y2,
+                                recursion.last);
+                    finishRestingRun(recursion);
+                }
                 bodyRight = stepped;
             }
+            // The filter as channel B's steps left it (its coefficients are those of this run).
+            body = clapBodyFilter;
             if (in.count == 0 || std::fabs(body.lane<T>().rightOutput) <= std::numeric_limits<T>::max())
                 return;
             BandPassFilter tailBand = clapTailFilter;
@@ -175,23 +183,40 @@ public:
         addPannedRun(out, gainLeft, gainRight, left, right, in.count);
     }
 
-    // When the clap rests for the whole run (the condition renderClapRun tests), its body filter with
-    // this run's coefficients, whose channel B alone runs on, on the frames' noise; null otherwise.
-    // The engine steps that channel alongside its own per-frame work (stepRestingChannelFrame) and
-    // hands the outputs on in RunInputs::clapChannelB.
-    template <KitModel Kit, typename T> StereoBandPassFilter* restingChannel(const SharedState& shared)
+    // When the clap rests for the whole run of count >= 1 frames (the condition renderClapRun tests),
+    // so that only its body filter's channel B runs on, on the frames' noise: brings the filter's
+    // coefficients up to date for the run, writes the feed-forward part g x - g x2 of every frame to
+    // forward and hands channel B's recursion to the caller, which steps it over forward (each frame's
+    // operations are then those of one step of the channel) and gives it back with finishRestingRun.
+    // The engine steps it alongside its own per-frame work and passes the outputs in
+    // RunInputs::clapChannelB. False for any other run, with only the coefficients brought up to date.
+    template <KitModel Kit, typename T>
+    bool beginRestingRun(const SharedState& shared, const T* noise, std::int32_t count, T* forward,
+                         FeedbackRecursion<T>& recursion)
     {
         updateStereoBandPass(clapBodyFilter, bodyFrequency<Kit, T>(), bodyResonance<Kit, T>(),
                              shared.values<T>(), shared.trigTable);
-        return rests<Kit, T>(clapBodyFilter) ? &clapBodyFilter : nullptr;
+        if (count <= 0 || !rests<Kit, T>(clapBodyFilter))
+            return false;
+        const StereoBandPassFilterLane<T>& state = clapBodyFilter.lane<T>();
+        bandPassForward(state.g, state.rightX1, state.rightX2, noise, forward, count);
+        recursion.a1 = state.a1;
+        recursion.a2 = state.a2;
+        recursion.y1 = state.rightY1;
+        recursion.y2 = state.rightY2;
+        recursion.last = state.rightOutput;
+        const T x2 = count > 1 ? noise[count - 2] : state.rightX1;
+        clapBodyFilter.setRightHistory<T>(noise[count - 1], x2, state.rightY1, state.rightY2,
+                                          state.rightOutput);
+        return true;
     }
 
-    // One frame of a resting clap's channel B: the noise value in, the output kept.
-    template <typename T>
-    [[gnu::always_inline]] static void stepRestingChannelFrame(StereoBandPassFilter& body, T noise, T& out)
+    // Channel B takes the recursion's stored outputs and last output back.
+    template <typename T> void finishRestingRun(const FeedbackRecursion<T>& recursion)
     {
-        body.processUpdatedRight(noise);
-        out = body.lane<T>().rightOutput;
+        const StereoBandPassFilterLane<T>& state = clapBodyFilter.lane<T>();
+        clapBodyFilter.setRightHistory<T>(state.rightX1, state.rightX2, recursion.y1, recursion.y2,
+                                          recursion.last);
     }
 
     // Both burst envelopes idle with outputs 0; both filters cleared, recomputing at their next step.
@@ -230,18 +255,6 @@ private:
         return envelope.idle() && envelope.template mainOutput<T>() == T(0) &&
                envelope.template tailOutput<T>() == T(0) && body.leftAtRest<T>() &&
                clapTailFilter.atRest<T>();
-    }
-
-    template <typename T>
-    static void stepRestingChannel(StereoBandPassFilter& body, const T* noise, T* out, std::int32_t count)
-    {
-        std::int32_t i = 0;
-        for (; i + 2 <= count; i += 2) {
-            stepRestingChannelFrame(body, noise[i], out[i]);
-            stepRestingChannelFrame(body, noise[i + 1], out[i + 1]);
-        }
-        if (i < count)
-            stepRestingChannelFrame(body, noise[i], out[i]);
     }
 
     template <KitModel Kit> auto& activeBurstEnvelope()

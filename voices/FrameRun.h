@@ -22,6 +22,7 @@ template <typename T> struct RunInputs {
     const std::int32_t* rimshotDraws = nullptr; // House: the rimshot's own draw in each frame it sounds
     const T* clapChannelB = nullptr;            // Elektro: a resting clap's channel B, already stepped
     const T* bassFiltered = nullptr;            // Elektro: the bass drum's filter outputs, already stepped
+    const T* tomsFiltered = nullptr;            // Elektro: the toms' filter outputs, already stepped
 };
 
 // The inputs of one frame: the noise value w and the square bank as it stands.

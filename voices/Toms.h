@@ -121,6 +121,61 @@ public:
     // Silences every envelope and pulse and clears every filter; oscillator phases stay.
     void reset();
 
+    // The Elektro filters side by side: kElektroSlots values per frame, tom t's in slot t.
+    template <typename T> using ElektroFeedback = FeedbackLanes<T, kTomCount>;
+    static constexpr std::size_t kElektroSlots = FilterLanes<float, kTomCount>::kSlots;
+    static_assert(kElektroSlots == FilterLanes<double, kTomCount>::kSlots);
+
+    // Elektro, a run of count >= 1 frames that is not skipped: brings the three filters' coefficients
+    // up to date (frequencies and resonance hold, so one update serves every frame), steps the pulses
+    // through the run, writes each frame's feed-forward parts to forward (frame i's at
+    // i * kElektroSlots) and hands the filters' recursions to the caller, which steps them
+    // (FeedbackLanes::step) over forward, so each frame's operations are those of one processUpdated()
+    // call per filter, and gives them back with finishElektroRun. The engine steps them alongside its
+    // own per-frame work and passes the outputs in RunInputs::tomsFiltered. False, with nothing
+    // changed, for a skipped run.
+    template <typename T>
+    bool beginElektroRun(const SharedState& shared, std::int32_t count, T* forward,
+                         ElektroFeedback<T>& feedback)
+    {
+        bool resting = true;
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+            resting = resting && tomPulse[t].remaining() == 0 && tomPulse[t].value<T>() == T(0) &&
+                      tomFilter[t].atRest<T>();
+        if (resting || count <= 0)
+            return false;
+        const TomsLane<T>& lane = derived<T>();
+        const EngineValues<T>& values = shared.values<T>();
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+            updateLowPass(tomFilter[t], lane.frequency[t], T(2), values, shared.trigTable);
+        // The pulses first, each frame's three in one row, as far into the run as any of them holds a
+        // value: past that every pulse reads 0, and a gate that has dropped to 0 stays so whatever the
+        // steps left out.
+        std::int32_t pulseFrames = 0;
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+            pulseFrames = std::max(pulseFrames, pulseReads<T>(tomPulse[t], count));
+        T pulseValues[kMaxRunFrames * kElektroSlots];
+        for (std::size_t k = kTomCount; k < kElektroSlots; ++k)
+            for (std::int32_t i = 0; i < pulseFrames; ++i)
+                pulseValues[static_cast<std::size_t>(i) * kElektroSlots + k] = T(0);
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
+            tomPulse[t].valuesRun(pulseValues + t, kElektroSlots, pulseFrames);
+        BiquadBank<T, kTomCount> filters({&tomFilter[0], &tomFilter[1], &tomFilter[2]});
+        filters.forwardRun(pulseValues, pulseFrames, count, forward);
+        feedback = filters.feedback();
+        // The advanced input history goes back to the filters now, the outputs at finishElektroRun.
+        filters.store();
+        return true;
+    }
+
+    // The filters take the input history of the run begun and the recursions' state back.
+    template <typename T> void finishElektroRun(const ElektroFeedback<T>& feedback)
+    {
+        BiquadBank<T, kTomCount> filters({&tomFilter[0], &tomFilter[1], &tomFilter[2]});
+        filters.setFeedback(feedback);
+        filters.store();
+    }
+
     template <typename T> const TomsLane<T>& derived() const { return laneFor<T>(singleLane, doubleLane); }
 
 private:
@@ -198,35 +253,31 @@ private:
     template <typename T>
     void renderElektro(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
-        bool resting = true;
-        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
-            resting = resting && tomPulse[t].remaining() == 0 && tomPulse[t].value<T>() == T(0) &&
-                      tomFilter[t].atRest<T>();
-        if (resting)
-            return;
-        const TomsLane<T>& lane = derived<T>();
-        const EngineValues<T>& values = shared.values<T>();
-        // Frequencies and resonance hold for the whole run: one update of each filter serves every frame.
-        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
-            updateLowPass(tomFilter[t], lane.frequency[t], T(2), values, shared.trigTable);
-        // The pulses first, each frame's three in one slot group, as far into the run as any of them
-        // holds a value: past that every pulse reads 0, and a gate that has dropped to 0 stays so
-        // whatever the steps left out.
-        using Filters = BiquadBank<T, kTomCount>;
-        std::int32_t pulseFrames = 0;
-        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
-            pulseFrames = std::max(pulseFrames, pulseReads<T>(tomPulse[t], in.count));
-        T pulseValues[kMaxRunFrames * Filters::kSlots];
-        for (std::size_t k = kTomCount; k < Filters::kSlots; ++k)
-            for (std::int32_t i = 0; i < pulseFrames; ++i)
-                pulseValues[static_cast<std::size_t>(i) * Filters::kSlots + k] = T(0);
-        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
-            tomPulse[t].valuesRun(pulseValues + t, Filters::kSlots, pulseFrames);
-        // Then the filters side by side, their outputs handed on a few frames at a time with one
-        // vector per tom, and each tom's level and share of the sums: into each frame's sums the low,
-        // then the mid, then the high tom, left += (x * level) * gainLeft and right += (x * level) *
-        // gainRight, as one tom after another would add them.
+        const T* filtered = in.tomsFiltered;
+        T rows[kMaxRunFrames * kElektroSlots];
+        if (filtered == nullptr) {
+            // The filters' recursions stepped here rather than by the engine.
+            ElektroFeedback<T> feedback;
+            if (!beginElektroRun(shared, in.count, rows, feedback))
+                return;
+            for (std::int32_t i = 0; i < in.count; ++i)
+                feedback.step(rows + static_cast<std::size_t>(i) * kElektroSlots);
+            finishElektroRun(feedback);
+            filtered = rows;
+        }
+        mixElektroRun(filtered, in.count, left, right);
+    }
+
+    // Each tom's level and share of the sums, a few frames at a time with one vector per tom: into
+    // each frame's sums the low, then the mid, then the high tom, left += (x * level) * gainLeft and
+    // right += (x * level) * gainRight, as one tom after another would add them. rows holds frame i's
+    // three outputs at i * kElektroSlots.
+    template <typename T> void mixElektroRun(const T* rows, std::int32_t count, T* left, T* right) const
+    {
         using Vector = SampleVector<T>;
+        constexpr std::size_t kLanes = Vector::kLanes;
+        constexpr std::size_t kVectors = kElektroSlots / kLanes;
+        const TomsLane<T>& lane = derived<T>();
         Vector level[kTomCount];
         Vector gainLeft[kTomCount];
         Vector gainRight[kTomCount];
@@ -235,35 +286,36 @@ private:
             gainLeft[t] = Vector::all(lane.gainLeft[t]);
             gainRight[t] = Vector::all(lane.gainRight[t]);
         }
-        Filters filters({&tomFilter[0], &tomFilter[1], &tomFilter[2]});
-        filters.processRunColumns(
-            pulseValues, pulseFrames, in.count,
-            [&](std::int32_t i, std::int32_t frames, const Vector* columns) __attribute__((always_inline)) {
-                if (frames == static_cast<std::int32_t>(Vector::kLanes)) {
-                    Vector sumLeft = Vector::load(left + i);
-                    Vector sumRight = Vector::load(right + i);
+        std::int32_t i = 0;
+        for (; i + static_cast<std::int32_t>(kLanes) <= count; i += static_cast<std::int32_t>(kLanes)) {
+            // Each vector's rows of the block (frame j, one lane per tom) turned into the toms' columns.
+            Vector columns[kElektroSlots];
 #pragma GCC unroll 4
-                    for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-                        const Vector x = columns[t] * level[t];
-                        sumLeft = sumLeft + x * gainLeft[t];
-                        sumRight = sumRight + x * gainRight[t];
-                    }
-                    sumLeft.store(left + i);
-                    sumRight.store(right + i);
-                    return;
-                }
-                T values[kTomCount][Vector::kLanes];
-                for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
-                    columns[t].store(values[t]);
-                for (std::int32_t j = 0; j < frames; ++j) {
-                    for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-                        const T x = values[t][static_cast<std::size_t>(j)] * lane.level[t];
-                        left[i + j] += x * lane.gainLeft[t];
-                        right[i + j] += x * lane.gainRight[t];
-                    }
-                }
-            });
-        filters.store();
+            for (std::size_t v = 0; v < kVectors; ++v) {
+                Vector block[kLanes];
+                for (std::size_t j = 0; j < kLanes; ++j)
+                    block[j] =
+                        Vector::load(rows + (static_cast<std::size_t>(i) + j) * kElektroSlots + v * kLanes);
+                transposeLanes<T>(block, columns + v * kLanes);
+            }
+            Vector sumLeft = Vector::load(left + i);
+            Vector sumRight = Vector::load(right + i);
+#pragma GCC unroll 4
+            for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+                const Vector x = columns[t] * level[t];
+                sumLeft = sumLeft + x * gainLeft[t];
+                sumRight = sumRight + x * gainRight[t];
+            }
+            sumLeft.store(left + i);
+            sumRight.store(right + i);
+        }
+        for (; i < count; ++i) {
+            for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+                const T x = rows[static_cast<std::size_t>(i) * kElektroSlots + t] * lane.level[t];
+                left[i] += x * lane.gainLeft[t];
+                right[i] += x * lane.gainRight[t];
+            }
+        }
     }
 
     // Frames of a run in which the pulse of gate can read other than 0: the rest of the run once it

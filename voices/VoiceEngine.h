@@ -101,6 +101,7 @@ private:
         std::array<T, kMaxRunFrames> busRight{};
         std::array<T, kMaxRunFrames> clapChannelB{};
         std::array<T, kMaxRunFrames> bassFiltered{};
+        std::array<T, kMaxRunFrames * Toms::kElektroSlots> tomsFiltered{};
     };
     template <typename T, typename FrameEvents>
     void renderKit(KitModel kit, T* left, T* right, std::int32_t frames, FrameEvents& events)
@@ -238,55 +239,61 @@ private:
         }
     }
 
+    // The recursions of the Elektro groups that depend on nothing the groups compute in the run, each
+    // stepped over the feed-forward parts its group formed (in place), one frame at a time.
+    template <typename T> struct HandedRecursions {
+        FeedbackRecursion<T> bass; // the bass drum's filter while its cutoff holds
+        T* bassFrames = nullptr;
+        bool bassHeld = false;
+        Toms::ElektroFeedback<T> toms; // the three tom filters
+        T* tomFrames = nullptr;
+        bool tomsRing = false;
+        FeedbackRecursion<T> clap; // a resting clap's channel B
+        T* clapFrames = nullptr;
+        bool clapResting = false;
+
+        [[gnu::always_inline]] void operator()(std::int32_t i)
+        {
+            if (clapResting)
+                clap.step(clapFrames[i]);
+            if (bassHeld)
+                bass.step(bassFrames[i]);
+            if (tomsRing)
+                toms.step(tomFrames + static_cast<std::size_t>(i) * Toms::kElektroSlots);
+        }
+    };
+
     // Elektro only: one step of the shared square-oscillator bank per frame at its own pitch
-    // (multiplier 1), before any instrument reads it; the run keeps each frame's two mixes. Two
-    // recursions of the groups that depend on nothing the groups compute in the run are stepped in the
-    // bank's loop, so their chains overlap the bank's: the bass drum's filter while its cutoff holds, and
-    // a resting clap's channel B (a noise filter of its own). The groups read the outputs from the
+    // (multiplier 1), before any instrument reads it; the run keeps each frame's two mixes. The groups'
+    // recursions that depend on nothing computed in the run are stepped in the bank's loop, so their
+    // chains overlap the bank's: the bass drum's filter while its cutoff holds, the three tom filters
+    // and a resting clap's channel B (a noise filter of its own). The groups read the outputs from the
     // run's inputs.
     template <KitModel Kit, typename T>
     void stepSquareBank(RunBuffers<T>& buffers, RunInputs<T>& in, std::int32_t count)
     {
-        FeedbackRecursion<T> bass;
-        T* bassOut = buffers.bassFiltered.data();
-        const bool bassHeld = bassDrum.beginHeldCutoffRun(state, count, bassOut, bass);
-        StereoBandPassFilter* resting = clap.restingChannel<Kit, T>(state);
-        if (resting != nullptr) {
-            StereoBandPassFilter body = *resting;
-            const T* noise = buffers.noise.data();
-            T* clapOut = buffers.clapChannelB.data();
-            const auto clapStep = [&](std::int32_t i) __attribute__((always_inline))
-            {
-                Clap::stepRestingChannelFrame(body, noise[i], clapOut[i]);
-            };
-            if (bassHeld)
-                stepSquareBankWith(
-                    buffers, count, [&](std::int32_t i) __attribute__((always_inline)) {
-                        clapStep(i);
-                        bass.step(bassOut[i]);
-                    });
-            else
-                stepSquareBankWith(buffers, count, clapStep);
-            *resting = body;
-            in.clapChannelB = clapOut;
-        } else if (bassHeld) {
-            stepSquareBankWith(
-                buffers,
-                count, [&](std::int32_t i) __attribute__((always_inline)) { bass.step(bassOut[i]); });
-        } else {
-            stepSquareBankWith(buffers, count, [](std::int32_t) {});
+        HandedRecursions<T> handed;
+        handed.bassFrames = buffers.bassFiltered.data();
+        handed.bassHeld = bassDrum.beginHeldCutoffRun(state, count, handed.bassFrames, handed.bass);
+        handed.tomFrames = buffers.tomsFiltered.data();
+        handed.tomsRing = toms.beginElektroRun(state, count, handed.tomFrames, handed.toms);
+        handed.clapFrames = buffers.clapChannelB.data();
+        handed.clapResting =
+            clap.beginRestingRun<Kit>(state, buffers.noise.data(), count, handed.clapFrames, handed.clap);
+        handed = state.squareBank.processRun(T(1), state.values<T>().invSampleRate, buffers.squareSum.data(),
+                                             buffers.squarePair.data(), count, handed);
+        if (handed.bassHeld) {
+            bassDrum.finishHeldCutoffRun(handed.bass);
+            in.bassFiltered = handed.bassFrames;
         }
-        if (bassHeld) {
-            bassDrum.finishHeldCutoffRun(bass);
-            in.bassFiltered = bassOut;
+        if (handed.tomsRing) {
+            toms.finishElektroRun(handed.toms);
+            in.tomsFiltered = handed.tomFrames;
         }
-    }
-
-    template <typename T, typename Alongside>
-    void stepSquareBankWith(RunBuffers<T>& buffers, std::int32_t count, Alongside&& alongside)
-    {
-        state.squareBank.processRun(T(1), state.values<T>().invSampleRate, buffers.squareSum.data(),
-                                    buffers.squarePair.data(), count, alongside);
+        if (handed.clapResting) {
+            clap.finishRestingRun(handed.clap);
+            in.clapChannelB = handed.clapFrames;
+        }
     }
 
     // House only: the hats, crash and ride pairs summed on the bus go through the cymbal high-pass

@@ -256,7 +256,8 @@ private:
     Vector threshold = Vector::all(kFlushThreshold<T>);
 };
 
-// N biquads (low- or high-pass alike), y = b0 (x + x2) + b1 x1 - a1 y1 - a2 y2 in each lane.
+// N biquads (low- or high-pass alike), y = b0 (x + x2) + b1 x1 - a1 y1 - a2 y2 in each lane, in two
+// parts: the feed-forward part for a whole run, then the feedback part frame by frame (FeedbackLanes).
 template <typename T, std::size_t N> class BiquadBank {
 public:
     using Lanes = FilterLanes<T, N>;
@@ -292,63 +293,11 @@ public:
         }
     }
 
-    // count samples into each filter: frame i's inputs are x[i * kSlots + k], its outputs go to
-    // y[i * kSlots + k] (k < N; the padding slots of x must hold zeros).
-    [[gnu::always_inline]] void processRun(const T* x, T* y, std::int32_t count)
-    {
-        for (std::int32_t i = 0; i < count; ++i) {
-            // Unrolled, so every vector of state stays in a register.
-#pragma GCC unroll 4
-            for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
-                const std::size_t at = static_cast<std::size_t>(i) * Lanes::kSlots + v * Lanes::kLanes;
-                const Vector in = Vector::load(x + at);
-                const Vector out = forward0[v] * (in + input2[v]) + forward1[v] * input1[v] -
-                                   feedback1[v] * output1[v] - feedback2[v] * output2[v];
-                input2[v] = input1[v];
-                input1[v] = in;
-                output2[v] = output1[v];
-                output1[v] = Vector::flushedRarely(out, threshold, Lanes::filterLanes(v));
-                last[v] = out;
-                out.store(y + at);
-            }
-        }
-    }
-
-    // Gives each filter its history and last output back, after a run of at least one sample.
-    [[gnu::always_inline]] void store() const
-    {
-        Slots x1{}, x2{}, y1{}, y2{}, y{};
-        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
-            const std::size_t at = v * Lanes::kLanes;
-            input1[v].store(&x1[at]);
-            input2[v].store(&x2[at]);
-            output1[v].store(&y1[at]);
-            output2[v].store(&y2[at]);
-            last[v].store(&y[at]);
-        }
-        for (std::size_t k = 0; k < N; ++k)
-            targets[k]->template setHistory<T>(x1[k], x2[k], y1[k], y2[k], y[k]);
-    }
-
-private:
-    std::array<BiquadFilter*, N> targets;
-    Vector forward0[Lanes::kVectors];
-    Vector forward1[Lanes::kVectors];
-    Vector feedback1[Lanes::kVectors];
-    Vector feedback2[Lanes::kVectors];
-    Vector input1[Lanes::kVectors];
-    Vector input2[Lanes::kVectors];
-    Vector output1[Lanes::kVectors];
-    Vector output2[Lanes::kVectors];
-    Vector last[Lanes::kVectors] = {};
-    Vector threshold = Vector::all(kFlushThreshold<T>);
-
-public:
     // The feed-forward part b0 (x + x2) + b1 x1 of count frames into f, frame i's at f[i * kSlots + k]:
     // frame i's inputs are x[i * kSlots + k] for i < inputCount (the padding slots of x must hold
     // zeros) and zero from inputCount on, so x needs only the frames that carry input. The input
     // history advances through the run; the feedback part, stepped over f (feedback(), then
-    // setFeedback()), completes each frame's output as processRun() forms it.
+    // setFeedback()), completes each frame's output as one processUpdated() call of each filter forms it.
     [[gnu::always_inline]] void forwardRun(const T* x, std::int32_t inputCount, std::int32_t count, T* f)
     {
         constexpr std::size_t kLanes = Lanes::kLanes;
@@ -400,6 +349,34 @@ public:
             last[v] = lanes.last[v];
         }
     }
+
+    // Gives each filter its history and last output back, after a run of at least one sample.
+    [[gnu::always_inline]] void store() const
+    {
+        Slots x1{}, x2{}, y1{}, y2{}, y{};
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+            const std::size_t at = v * Lanes::kLanes;
+            input1[v].store(&x1[at]);
+            input2[v].store(&x2[at]);
+            output1[v].store(&y1[at]);
+            output2[v].store(&y2[at]);
+            last[v].store(&y[at]);
+        }
+        for (std::size_t k = 0; k < N; ++k)
+            targets[k]->template setHistory<T>(x1[k], x2[k], y1[k], y2[k], y[k]);
+    }
+
+private:
+    std::array<BiquadFilter*, N> targets;
+    Vector forward0[Lanes::kVectors];
+    Vector forward1[Lanes::kVectors];
+    Vector feedback1[Lanes::kVectors];
+    Vector feedback2[Lanes::kVectors];
+    Vector input1[Lanes::kVectors];
+    Vector input2[Lanes::kVectors];
+    Vector output1[Lanes::kVectors];
+    Vector output2[Lanes::kVectors];
+    Vector last[Lanes::kVectors] = {};
 };
 
 // Turns rows[j] (frame j of a block of kLanes frames, one lane per filter) into columns[k] (filter k,

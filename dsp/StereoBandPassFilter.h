@@ -75,15 +75,6 @@ public:
         return state.leftX1 == T(0) && state.leftX2 == T(0) && state.leftY1 == T(0) && state.leftY2 == T(0);
     }
 
-    // processUpdated(0, xRight) for a left channel at rest: only the right channel is computed; the
-    // left history stays as it is and the left output keeps its last value.
-    template <typename T> [[gnu::always_inline]] void processUpdatedRight(T xRight)
-    {
-        StereoBandPassFilterLane<T>& state = laneOf<T>();
-        state.rightOutput =
-            channel(state, xRight, state.rightX1, state.rightX2, state.rightY1, state.rightY2);
-    }
-
     // For code that steps the right channel's recursion itself: sets the right channel's history and
     // last output of precision T; everything else stays.
     template <typename T> void setRightHistory(T x1, T x2, T y1, T y2, T output)

@@ -144,7 +144,7 @@ TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)
 {
     using T = TypeParam;
     constexpr std::size_t kFilters = 3;
-    constexpr std::int32_t kFrames = 3000;
+    constexpr std::int32_t kFrames = 775; // the four runs below
     std::array<BiquadFilter, kFilters> alone{};
     alone[0].updateLowPass(T(250), T(2), inverseRate<T>(44100.0), halfRate<T>(44100.0), builtTrigTable());
     alone[1].updateHighPass(T(7500), T(0), T(1), inverseRate<T>(44100.0), halfRate<T>(44100.0),
@@ -159,14 +159,26 @@ TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)
         for (std::int32_t i = 0; i < kFrames; ++i)
             inputs[static_cast<std::size_t>(i) * Bank::kSlots + k] = signal[static_cast<std::size_t>(i)];
     }
-    // Two runs, so the second starts from the state the first stored.
-    Bank first({&together[0], &together[1], &together[2]});
-    first.processRun(inputs.data(), outputs.data(), kFrames / 2);
-    first.store();
-    Bank second({&together[0], &together[1], &together[2]});
-    second.processRun(inputs.data() + (kFrames / 2) * Bank::kSlots,
-                      outputs.data() + (kFrames / 2) * Bank::kSlots, kFrames - kFrames / 2);
-    second.store();
+    // Runs of the feed-forward part and then the feedback part stepped frame by frame, each run
+    // starting from the state the last one stored. The input stops early in the second run (the rest
+    // of its frames take zeros) and is absent from the third, which reaches the constant forward part.
+    const std::int32_t runs[][3] = {{0, 256, 256}, {256, 256, 100}, {512, 256, 0}, {768, 7, 0}};
+    for (const auto& run : runs) {
+        const std::int32_t first = run[0];
+        const std::int32_t count = run[1];
+        const std::int32_t fed = run[2];
+        for (std::int32_t i = first + fed; i < first + count; ++i)
+            for (std::size_t k = 0; k < kFilters; ++k)
+                inputs[static_cast<std::size_t>(i) * Bank::kSlots + k] = T(0);
+        T* rows = outputs.data() + static_cast<std::size_t>(first) * Bank::kSlots;
+        Bank bank({&together[0], &together[1], &together[2]});
+        bank.forwardRun(inputs.data() + static_cast<std::size_t>(first) * Bank::kSlots, fed, count, rows);
+        FeedbackLanes<T, kFilters> feedback = bank.feedback();
+        for (std::int32_t i = 0; i < count; ++i)
+            feedback.step(rows + static_cast<std::size_t>(i) * Bank::kSlots);
+        bank.setFeedback(feedback);
+        bank.store();
+    }
     for (std::size_t k = 0; k < kFilters; ++k) {
         for (std::int32_t i = 0; i < kFrames; ++i) {
             const std::size_t slot = static_cast<std::size_t>(i) * Bank::kSlots + k;

@@ -289,17 +289,20 @@ TYPED_TEST(ClapTest, ResetSilencesBothEnvelopesAndClearsTheFilters)
 
 using ClapPaths = ClapTest<float>;
 
-// The two render paths play the same clap from the same random sequence. Their rates carry separate
-// jitter draws, so a burst may end one frame apart in the two paths; the clap's energy over every
-// window of 500 frames still agrees closely.
+// The two render paths play the same clap from the same random sequence, started from a fixed state
+// so that the result does not depend on the tests run before. Their rates carry separate jitter
+// draws, so a burst may end one frame apart in the two paths; the clap's energy over every window of
+// 500 frames still agrees closely.
 TEST_F(ClapPaths, SingleAndDoublePathsAgree)
 {
+    constexpr std::uint32_t kStart = 1;
     forEachKit([&]<KitModel Kit>() {
         const testing::RandomSequenceMark mark;
+        setRandomState(kStart);
         Clap singleClap = clap;
         trigger<Kit>(singleClap, 100);
         const std::vector<float> single = render<Kit>(singleClap, 15000);
-        mark.rewind();
+        setRandomState(kStart);
         Clap doubleClap = clap;
         doubleClap.triggerClap<Kit>(shared);
         const std::vector<double> twin = testing::renderLeft<Kit, double>(

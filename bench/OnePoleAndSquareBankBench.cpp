@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -69,3 +70,21 @@ BENCHMARK_TEMPLATE(squareOscillatorBankStep, float);
 BENCHMARK_TEMPLATE(squareOscillatorBankStep, double);
 
 } // namespace
+
+// A run of 256 steps, the form the engine uses, per step.
+template <typename T> void squareOscillatorBankRun(benchmark::State& state)
+{
+    korval::SquareOscillatorBank bank;
+    T invSampleRate = T(1) / T(44100);
+    constexpr std::int32_t kFrames = 256;
+    std::vector<T> sum(kFrames), pair(kFrames);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(invSampleRate);
+        bank.processRun(T(1), invSampleRate, sum.data(), pair.data(), kFrames);
+        benchmark::DoNotOptimize(sum.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK_TEMPLATE(squareOscillatorBankRun, float);
+BENCHMARK_TEMPLATE(squareOscillatorBankRun, double);

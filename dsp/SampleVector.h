@@ -65,7 +65,8 @@ template <> struct SampleVector<float> {
     {
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 over = _mm_cmpge_ps(x.v, one);
-        return {_mm_or_ps(_mm_and_ps(over, _mm_sub_ps(x.v, one)), _mm_andnot_ps(over, x.v))};
+        // x - 0 is x exactly (also -0 and NaN), so subtracting one or zero selects.
+        return {_mm_sub_ps(x.v, _mm_and_ps(over, one))};
     }
     // Each lane high where x < limit, else low.
     static SampleVector below(SampleVector x, SampleVector limit, SampleVector high, SampleVector low)
@@ -120,7 +121,7 @@ template <> struct SampleVector<double> {
     {
         const __m128d one = _mm_set1_pd(1.0);
         const __m128d over = _mm_cmpge_pd(x.v, one);
-        return {_mm_or_pd(_mm_and_pd(over, _mm_sub_pd(x.v, one)), _mm_andnot_pd(over, x.v))};
+        return {_mm_sub_pd(x.v, _mm_and_pd(over, one))};
     }
     static SampleVector below(SampleVector x, SampleVector limit, SampleVector high, SampleVector low)
     {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace korval {
@@ -45,14 +46,21 @@ template <typename T, std::size_t N> struct FeedbackLanes {
     Vector y2[Lanes::kVectors];
     Vector last[Lanes::kVectors]; // the last outputs, unflushed
     Vector threshold = Vector::all(kFlushThreshold<T>);
+    // From frame steadyFrom on every frame's feed-forward parts are steady (filters run on past their
+    // input), held here instead of in the rows.
+    std::int32_t steadyFrom = std::numeric_limits<std::int32_t>::max();
+    Vector steady[Lanes::kVectors];
 
-    // One frame: row holds the frame's kSlots feed-forward parts in and its outputs out.
-    [[gnu::always_inline]] void step(T* row)
+    // Frame i of rows (kSlots values per frame): the frame's feed-forward parts in, its outputs out.
+    [[gnu::always_inline]] void step(T* rows, std::int32_t i)
     {
+        T* row = rows + static_cast<std::size_t>(i) * Lanes::kSlots;
+        const bool isSteady = i >= steadyFrom;
 #pragma GCC unroll 4
         for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
             T* at = row + v * Lanes::kLanes;
-            const Vector y = Vector::load(at) - a1[v] * y1[v] - a2[v] * y2[v];
+            const Vector f = isSteady ? steady[v] : Vector::load(at);
+            const Vector y = f - a1[v] * y1[v] - a2[v] * y2[v];
             y.store(at);
             y2[v] = y1[v];
             y1[v] = Vector::flushedRarely(y, threshold, Lanes::filterLanes(v));
@@ -61,39 +69,113 @@ template <typename T, std::size_t N> struct FeedbackLanes {
     }
 };
 
-// N band-passes, y = g x - g x2 - a1 y1 - a2 y2 in each lane.
-template <typename T, std::size_t N> class BandPassBank {
+// What the band-pass and biquad banks share: each filter's feedback coefficients, history and last
+// output of precision T in vector lanes, taken from the filters (already updated for the run) and
+// given back to them.
+template <typename T, std::size_t N, typename Filter> class FilterBankLanes {
 public:
     using Lanes = FilterLanes<T, N>;
     using Vector = typename Lanes::Vector;
     using Slots = std::array<T, Lanes::kSlots>;
     static constexpr std::size_t kSlots = Lanes::kSlots;
 
-    // Takes the coefficients and history of precision T from each filter, already updated for the run.
-    [[gnu::always_inline]] explicit BandPassBank(const std::array<BandPassFilter*, N>& filters)
-        : targets(filters)
+    // The state of the feedback part, for a caller that steps it (FeedbackLanes::step) over the rows
+    // of feed-forward parts a bank formed, and the state its steps left given back.
+    FeedbackLanes<T, N> feedback() const
     {
-        Slots g{}, a1{}, a2{}, x1{}, x2{}, y1{}, y2{};
-        for (std::size_t k = 0; k < N; ++k) {
-            const BandPassFilterLane<T>& state = filters[k]->template lane<T>();
-            g[k] = state.g;
-            a1[k] = state.a1;
-            a2[k] = state.a2;
-            x1[k] = state.x1;
-            x2[k] = state.x2;
-            y1[k] = state.y1;
-            y2[k] = state.y2;
+        FeedbackLanes<T, N> lanes;
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+            lanes.a1[v] = feedback1[v];
+            lanes.a2[v] = feedback2[v];
+            lanes.y1[v] = output1[v];
+            lanes.y2[v] = output2[v];
+            lanes.last[v] = last[v];
+            lanes.steady[v] = steadyForward[v];
         }
+        lanes.steadyFrom = steadyFrom;
+        return lanes;
+    }
+    void setFeedback(const FeedbackLanes<T, N>& lanes)
+    {
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
+            output1[v] = lanes.y1[v];
+            output2[v] = lanes.y2[v];
+            last[v] = lanes.last[v];
+        }
+    }
+
+    // Gives each filter its history and last output back, after a run of at least one sample.
+    [[gnu::always_inline]] void store() const
+    {
+        Slots x1{}, x2{}, y1{}, y2{}, y{};
         for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
             const std::size_t at = v * Lanes::kLanes;
-            gain[v] = Vector::load(&g[at]);
-            feedback1[v] = Vector::load(&a1[at]);
-            feedback2[v] = Vector::load(&a2[at]);
-            input1[v] = Vector::load(&x1[at]);
-            input2[v] = Vector::load(&x2[at]);
-            output1[v] = Vector::load(&y1[at]);
-            output2[v] = Vector::load(&y2[at]);
+            input1[v].store(&x1[at]);
+            input2[v].store(&x2[at]);
+            output1[v].store(&y1[at]);
+            output2[v].store(&y2[at]);
+            last[v].store(&y[at]);
         }
+        for (std::size_t k = 0; k < N; ++k)
+            targets[k]->template setHistory<T>(x1[k], x2[k], y1[k], y2[k], y[k]);
+    }
+
+protected:
+    [[gnu::always_inline]] explicit FilterBankLanes(const std::array<Filter*, N>& filters) : targets(filters)
+    {
+        load(feedback1, [](const auto& state) { return state.a1; });
+        load(feedback2, [](const auto& state) { return state.a2; });
+        load(input1, [](const auto& state) { return state.x1; });
+        load(input2, [](const auto& state) { return state.x2; });
+        load(output1, [](const auto& state) { return state.y1; });
+        load(output2, [](const auto& state) { return state.y2; });
+    }
+
+    // One value of each filter's state of precision T into vector lanes, zero past N.
+    template <typename Field> [[gnu::always_inline]] void load(Vector* out, Field field) const
+    {
+        Slots values{};
+        for (std::size_t k = 0; k < N; ++k)
+            values[k] = field(targets[k]->template lane<T>());
+        for (std::size_t v = 0; v < Lanes::kVectors; ++v)
+            out[v] = Vector::load(&values[v * Lanes::kLanes]);
+    }
+
+    std::array<Filter*, N> targets;
+    Vector feedback1[Lanes::kVectors];
+    Vector feedback2[Lanes::kVectors];
+    Vector input1[Lanes::kVectors];
+    Vector input2[Lanes::kVectors];
+    Vector output1[Lanes::kVectors];
+    Vector output2[Lanes::kVectors];
+    Vector last[Lanes::kVectors] = {};
+    // Where a bank's feed-forward run leaves its part steady: from frame steadyFrom on, steadyForward.
+    std::int32_t steadyFrom = std::numeric_limits<std::int32_t>::max();
+    Vector steadyForward[Lanes::kVectors] = {};
+};
+
+// N band-passes, y = g x - g x2 - a1 y1 - a2 y2 in each lane.
+template <typename T, std::size_t N> class BandPassBank : public FilterBankLanes<T, N, BandPassFilter> {
+    using Base = FilterBankLanes<T, N, BandPassFilter>;
+    using Base::feedback1;
+    using Base::feedback2;
+    using Base::input1;
+    using Base::input2;
+    using Base::last;
+    using Base::output1;
+    using Base::output2;
+    using Base::targets;
+
+public:
+    using Base::kSlots;
+    using typename Base::Lanes;
+    using typename Base::Slots;
+    using typename Base::Vector;
+
+    [[gnu::always_inline]] explicit BandPassBank(const std::array<BandPassFilter*, N>& filters)
+        : Base(filters)
+    {
+        Base::load(gain, [](const BandPassFilterLane<T>& state) { return state.g; });
     }
 
     // count samples into each filter: frame i's inputs are x[i * kSlots + k], its outputs go to
@@ -153,22 +235,6 @@ public:
                                                          const T* g, const T* a1, const T* a2)
     {
         runSameInput<true>(x, y, count, k / Lanes::kLanes, g, a1, a2);
-    }
-
-    // Gives each filter its history and last output back, after a run of at least one sample.
-    [[gnu::always_inline]] void store() const
-    {
-        Slots x1{}, x2{}, y1{}, y2{}, y{};
-        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
-            const std::size_t at = v * Lanes::kLanes;
-            input1[v].store(&x1[at]);
-            input2[v].store(&x2[at]);
-            output1[v].store(&y1[at]);
-            output2[v].store(&y2[at]);
-            last[v].store(&y[at]);
-        }
-        for (std::size_t k = 0; k < N; ++k)
-            targets[k]->template setHistory<T>(x1[k], x2[k], y1[k], y2[k], y[k]);
     }
 
 private:
@@ -244,53 +310,28 @@ private:
         return out;
     }
 
-    std::array<BandPassFilter*, N> targets;
     Vector gain[Lanes::kVectors];
-    Vector feedback1[Lanes::kVectors];
-    Vector feedback2[Lanes::kVectors];
-    Vector input1[Lanes::kVectors];
-    Vector input2[Lanes::kVectors];
-    Vector output1[Lanes::kVectors];
-    Vector output2[Lanes::kVectors];
-    Vector last[Lanes::kVectors] = {};
     Vector threshold = Vector::all(kFlushThreshold<T>);
 };
 
 // N biquads (low- or high-pass alike), y = b0 (x + x2) + b1 x1 - a1 y1 - a2 y2 in each lane, in two
 // parts: the feed-forward part for a whole run, then the feedback part frame by frame (FeedbackLanes).
-template <typename T, std::size_t N> class BiquadBank {
-public:
-    using Lanes = FilterLanes<T, N>;
-    using Vector = typename Lanes::Vector;
-    using Slots = std::array<T, Lanes::kSlots>;
-    static constexpr std::size_t kSlots = Lanes::kSlots;
+template <typename T, std::size_t N> class BiquadBank : public FilterBankLanes<T, N, BiquadFilter> {
+    using Base = FilterBankLanes<T, N, BiquadFilter>;
+    using Base::input1;
+    using Base::input2;
+    using Base::steadyForward;
+    using Base::steadyFrom;
 
-    // Takes the coefficients and history of precision T from each filter, already updated for the run.
-    [[gnu::always_inline]] explicit BiquadBank(const std::array<BiquadFilter*, N>& filters) : targets(filters)
+public:
+    using Base::kSlots;
+    using typename Base::Lanes;
+    using typename Base::Vector;
+
+    [[gnu::always_inline]] explicit BiquadBank(const std::array<BiquadFilter*, N>& filters) : Base(filters)
     {
-        Slots b0{}, b1{}, a1{}, a2{}, x1{}, x2{}, y1{}, y2{};
-        for (std::size_t k = 0; k < N; ++k) {
-            const BiquadFilterLane<T>& state = filters[k]->template lane<T>();
-            b0[k] = state.b0;
-            b1[k] = state.b1;
-            a1[k] = state.a1;
-            a2[k] = state.a2;
-            x1[k] = state.x1;
-            x2[k] = state.x2;
-            y1[k] = state.y1;
-            y2[k] = state.y2;
-        }
-        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
-            const std::size_t at = v * Lanes::kLanes;
-            forward0[v] = Vector::load(&b0[at]);
-            forward1[v] = Vector::load(&b1[at]);
-            feedback1[v] = Vector::load(&a1[at]);
-            feedback2[v] = Vector::load(&a2[at]);
-            input1[v] = Vector::load(&x1[at]);
-            input2[v] = Vector::load(&x2[at]);
-            output1[v] = Vector::load(&y1[at]);
-            output2[v] = Vector::load(&y2[at]);
-        }
+        Base::load(forward0, [](const BiquadFilterLane<T>& state) { return state.b0; });
+        Base::load(forward1, [](const BiquadFilterLane<T>& state) { return state.b1; });
     }
 
     // The feed-forward part b0 (x + x2) + b1 x1 of count frames into f, frame i's at f[i * kSlots + k]:
@@ -303,7 +344,8 @@ public:
         constexpr std::size_t kLanes = Lanes::kLanes;
         constexpr std::size_t kVectors = Lanes::kVectors;
         const std::int32_t fed = inputCount < count ? inputCount : count;
-        // Past two frames of zero input the part is the same in every frame: formed once.
+        // Past two frames of zero input the part is the same in every frame: formed once and handed to the
+        // feedback part as its steady part (feedback()), the rows of those frames left as they are.
         const std::int32_t varying = fed + 2 < count ? fed + 2 : count;
         std::int32_t i = 0;
         for (; i < varying; ++i) {
@@ -317,66 +359,15 @@ public:
             }
         }
         if (i < count) {
-            Vector constant[kVectors];
             for (std::size_t v = 0; v < kVectors; ++v)
-                constant[v] = forward0[v] * (Vector::zero() + input2[v]) + forward1[v] * input1[v];
-            for (; i < count; ++i) {
-#pragma GCC unroll 4
-                for (std::size_t v = 0; v < kVectors; ++v)
-                    constant[v].store(f + static_cast<std::size_t>(i) * kSlots + v * kLanes);
-            }
+                steadyForward[v] = forward0[v] * (Vector::zero() + input2[v]) + forward1[v] * input1[v];
+            steadyFrom = i;
         }
-    }
-
-    // The state of the feedback part, and the state its steps left given back.
-    FeedbackLanes<T, N> feedback() const
-    {
-        FeedbackLanes<T, N> lanes;
-        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
-            lanes.a1[v] = feedback1[v];
-            lanes.a2[v] = feedback2[v];
-            lanes.y1[v] = output1[v];
-            lanes.y2[v] = output2[v];
-            lanes.last[v] = last[v];
-        }
-        return lanes;
-    }
-    void setFeedback(const FeedbackLanes<T, N>& lanes)
-    {
-        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
-            output1[v] = lanes.y1[v];
-            output2[v] = lanes.y2[v];
-            last[v] = lanes.last[v];
-        }
-    }
-
-    // Gives each filter its history and last output back, after a run of at least one sample.
-    [[gnu::always_inline]] void store() const
-    {
-        Slots x1{}, x2{}, y1{}, y2{}, y{};
-        for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
-            const std::size_t at = v * Lanes::kLanes;
-            input1[v].store(&x1[at]);
-            input2[v].store(&x2[at]);
-            output1[v].store(&y1[at]);
-            output2[v].store(&y2[at]);
-            last[v].store(&y[at]);
-        }
-        for (std::size_t k = 0; k < N; ++k)
-            targets[k]->template setHistory<T>(x1[k], x2[k], y1[k], y2[k], y[k]);
     }
 
 private:
-    std::array<BiquadFilter*, N> targets;
     Vector forward0[Lanes::kVectors];
     Vector forward1[Lanes::kVectors];
-    Vector feedback1[Lanes::kVectors];
-    Vector feedback2[Lanes::kVectors];
-    Vector input1[Lanes::kVectors];
-    Vector input2[Lanes::kVectors];
-    Vector output1[Lanes::kVectors];
-    Vector output2[Lanes::kVectors];
-    Vector last[Lanes::kVectors] = {};
 };
 
 // Turns rows[j] (frame j of a block of kLanes frames, one lane per filter) into columns[k] (filter k,

@@ -261,7 +261,7 @@ private:
             if (!beginElektroRun(shared, in.count, rows, feedback))
                 return;
             for (std::int32_t i = 0; i < in.count; ++i)
-                feedback.step(rows + static_cast<std::size_t>(i) * kElektroSlots);
+                feedback.step(rows, i);
             finishElektroRun(feedback);
             filtered = rows;
         }

@@ -259,7 +259,7 @@ private:
             if (bassHeld)
                 bass.step(bassFrames[i]);
             if (tomsRing)
-                toms.step(tomFrames + static_cast<std::size_t>(i) * Toms::kElektroSlots);
+                toms.step(tomFrames, i);
         }
     };
 

@@ -175,7 +175,7 @@ TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)
         bank.forwardRun(inputs.data() + static_cast<std::size_t>(first) * Bank::kSlots, fed, count, rows);
         FeedbackLanes<T, kFilters> feedback = bank.feedback();
         for (std::int32_t i = 0; i < count; ++i)
-            feedback.step(rows + static_cast<std::size_t>(i) * Bank::kSlots);
+            feedback.step(rows, i);
         bank.setFeedback(feedback);
         bank.store();
     }

@@ -446,33 +446,26 @@ template <typename T> struct FeedbackRecursion {
     }
 };
 
-// The feed-forward part g x - g x2 of a band-pass with gain g and input history x1, x2 (x1 the newer),
-// for count >= 1 frames into f: depending on the inputs alone, it is formed for several frames at a
-// time in vector lanes, with the same two products and the same subtraction per frame. x and f must
-// not overlap.
+// The feed-forward part g x - g x2 of one band-pass with its coefficients in place, for count >= 1
+// frames into f: depending on the inputs alone, it is formed for several frames at a time in vector
+// lanes, with the same two products and the same subtraction per frame. x and f must not overlap.
 template <typename T>
-[[gnu::always_inline]] inline void bandPassForward(T g, T x1, T x2, const T* x, T* f, std::int32_t count)
+[[gnu::always_inline]] inline void bandPassForward(const BandPassFilterLane<T>& state, const T* x, T* f,
+                                                   std::int32_t count)
 {
     using Vector = SampleVector<T>;
     constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+    const T g = state.g;
     // Frames 0 and 1 reach back into the history for x2.
-    f[0] = g * x[0] - g * x2;
+    f[0] = g * x[0] - g * state.x2;
     if (count > 1)
-        f[1] = g * x[1] - g * x1;
+        f[1] = g * x[1] - g * state.x1;
     std::int32_t i = 2;
     const Vector gain = Vector::all(g);
     for (; i + kLanes <= count; i += kLanes)
         (gain * Vector::load(x + i) - gain * Vector::load(x + i - 2)).store(f + i);
     for (; i < count; ++i)
         f[i] = g * x[i] - g * x[i - 2];
-}
-
-// The same for one band-pass with its coefficients in place.
-template <typename T>
-[[gnu::always_inline]] inline void bandPassForward(const BandPassFilterLane<T>& state, const T* x, T* f,
-                                                   std::int32_t count)
-{
-    bandPassForward(state.g, state.x1, state.x2, x, f, count);
 }
 
 // The feed-forward part b0 (x + x2) + b1 x1 of one biquad (low- or high-pass), the same way.

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dsp/BandPassFilter.h"
-#include "dsp/FilterBank.h"
+#include "dsp/FeedbackFlush.h"
 #include "dsp/FourBurstEnvelope.h"
 #include "dsp/StereoBandPassFilter.h"
 #include "dsp/ThreeBurstEnvelope.h"
@@ -123,12 +123,12 @@ public:
             T stepped[kMaxRunFrames];
             const T* bodyRight = in.clapChannelB;
             if (bodyRight == nullptr) {
-                // Channel B's recursion stepped here rather than by the engine.
-                FeedbackRecursion<T> recursion;
-                if (beginRestingRun<Kit>(shared, in.noise, in.count, stepped, recursion)) {
-                    feedbackRun(stepped, in.count, recursion.a1, recursion.a2, recursion.y1, recursion.y2,
-                                recursion.last);
-                    finishRestingRun(recursion);
+                // Channel B stepped here rather than by the engine.
+                RestingChannel<T> channel;
+                if (beginRestingChannel<Kit>(shared, stepped, channel)) {
+                    for (std::int32_t i = 0; i < in.count; ++i)
+                        channel.step(i, in.noise[i]);
+                    finishRestingChannel(channel);
                 }
                 bodyRight = stepped;
             }
@@ -183,40 +183,62 @@ public:
         addPannedRun(out, gainLeft, gainRight, left, right, in.count);
     }
 
-    // When the clap rests for the whole run of count >= 1 frames (the condition renderClapRun tests),
-    // so that only its body filter's channel B runs on, on the frames' noise: brings the filter's
-    // coefficients up to date for the run, writes the feed-forward part g x - g x2 of every frame to
-    // forward and hands channel B's recursion to the caller, which steps it over forward (each frame's
-    // operations are then those of one step of the channel) and gives it back with finishRestingRun.
-    // The engine steps it alongside its own per-frame work and passes the outputs in
-    // RunInputs::clapChannelB. False for any other run, with only the coefficients brought up to date.
+    // A resting clap's channel B, for a caller that steps it one frame at a time on noise it draws or
+    // holds itself: the channel's coefficients and history in locals, each frame's output to out[i].
+    template <typename T> struct RestingChannel {
+        T g = T(0);
+        T a1 = T(0);
+        T a2 = T(0);
+        T x1 = T(0);
+        T x2 = T(0);
+        T y1 = T(0);
+        T y2 = T(0);
+        T last = T(0);
+        T* out = nullptr;
+
+        // Frame i with noise value x, as one step of the channel forms it.
+        [[gnu::always_inline]] void step(std::int32_t i, T x)
+        {
+            const T y = g * x - g * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = flushedFeedback(y);
+            last = y;
+            out[i] = y;
+        }
+    };
+
+    // When the clap rests for the whole run (the condition renderClapRun tests), so that only its body
+    // filter's channel B runs on, on the frames' noise: brings the filter's coefficients up to date for
+    // the run and hands channel B to the caller, which steps it over the run's frames and gives it back
+    // with finishRestingChannel. The engine steps it alongside its own per-frame work and passes the
+    // outputs in RunInputs::clapChannelB. False for any other run, with only the coefficients brought
+    // up to date.
     template <KitModel Kit, typename T>
-    bool beginRestingRun(const SharedState& shared, const T* noise, std::int32_t count, T* forward,
-                         FeedbackRecursion<T>& recursion)
+    bool beginRestingChannel(const SharedState& shared, T* out, RestingChannel<T>& channel)
     {
         updateStereoBandPass(clapBodyFilter, bodyFrequency<Kit, T>(), bodyResonance<Kit, T>(),
                              shared.values<T>(), shared.trigTable);
-        if (count <= 0 || !rests<Kit, T>(clapBodyFilter))
+        if (!rests<Kit, T>(clapBodyFilter))
             return false;
         const StereoBandPassFilterLane<T>& state = clapBodyFilter.lane<T>();
-        bandPassForward(state.g, state.rightX1, state.rightX2, noise, forward, count);
-        recursion.a1 = state.a1;
-        recursion.a2 = state.a2;
-        recursion.y1 = state.rightY1;
-        recursion.y2 = state.rightY2;
-        recursion.last = state.rightOutput;
-        const T x2 = count > 1 ? noise[count - 2] : state.rightX1;
-        clapBodyFilter.setRightHistory<T>(noise[count - 1], x2, state.rightY1, state.rightY2,
-                                          state.rightOutput);
+        channel.g = state.g;
+        channel.a1 = state.a1;
+        channel.a2 = state.a2;
+        channel.x1 = state.rightX1;
+        channel.x2 = state.rightX2;
+        channel.y1 = state.rightY1;
+        channel.y2 = state.rightY2;
+        channel.last = state.rightOutput;
+        channel.out = out;
         return true;
     }
 
-    // Channel B takes the recursion's stored outputs and last output back.
-    template <typename T> void finishRestingRun(const FeedbackRecursion<T>& recursion)
+    // Channel B takes its history and last output back.
+    template <typename T> void finishRestingChannel(const RestingChannel<T>& channel)
     {
-        const StereoBandPassFilterLane<T>& state = clapBodyFilter.lane<T>();
-        clapBodyFilter.setRightHistory<T>(state.rightX1, state.rightX2, recursion.y1, recursion.y2,
-                                          recursion.last);
+        clapBodyFilter.setRightHistory<T>(channel.x1, channel.x2, channel.y1, channel.y2, channel.last);
     }
 
     // Both burst envelopes idle with outputs 0; both filters cleared, recomputing at their next step.

@@ -165,7 +165,7 @@ private:
         in.squareSum = buffers.squareSum.data();
         in.squarePair = buffers.squarePair.data();
         in.rimshotDraws = buffers.rimshotDraws.data();
-        drawRun<Kit, T>(buffers, count);
+        drawRun<Kit, T>(buffers, in, count);
         if constexpr (Kit == KitModel::Elektro)
             stepSquareBank<Kit, T>(buffers, in, count);
 
@@ -203,28 +203,65 @@ private:
 
     // One draw every frame, after the triggers' own draws, whether or not anything reads it: the order
     // of draws fixes every random value that follows. A sounding House rimshot draws once more in each
-    // of its frames, after the frame's noise value.
-    template <KitModel Kit, typename T> void drawRun(RunBuffers<T>& buffers, std::int32_t count)
+    // of its frames, after the frame's noise value. In the House and Classic kits a resting clap's
+    // channel B, a noise filter of its own, is stepped on each frame's noise value as it is drawn, so
+    // its chain overlaps the generator's (the Elektro kit steps it in the square bank's loop).
+    template <KitModel Kit, typename T>
+    void drawRun(RunBuffers<T>& buffers, RunInputs<T>& in, std::int32_t count)
+    {
+        if constexpr (Kit != KitModel::Elektro) {
+            Clap::RestingChannel<T> channel;
+            if (clap.beginRestingChannel<Kit>(state, buffers.clapChannelB.data(), channel)) {
+                channel = drawNoise<Kit>(buffers, count, channel);
+                clap.finishRestingChannel(channel);
+                in.clapChannelB = buffers.clapChannelB.data();
+                return;
+            }
+        }
+        drawNoise<Kit>(buffers, count, NoChannel<T>{});
+    }
+
+    // Stands in for the clap's channel when it is not stepped with the draws.
+    template <typename T> struct NoChannel {
+        [[gnu::always_inline]] void step(std::int32_t, T) {}
+    };
+
+    // The draws of drawRun, with channel.step(i, w) called on frame i's noise value w. channel is
+    // taken and given back by value, so that its state can stay in registers through the run.
+    template <KitModel Kit, typename T, typename Channel>
+    Channel drawNoise(RunBuffers<T>& buffers, std::int32_t count, Channel channel)
     {
         std::int32_t rimshotFrames = 0;
         if constexpr (Kit == KitModel::House)
             rimshotFrames = rim.rimshotSoundingFrames<T>(count);
         RandomRun random;
+        Channel steps = channel;
         std::int32_t i = 0;
         for (; i < rimshotFrames && i < count; ++i) {
-            buffers.noise[static_cast<std::size_t>(i)] = whiteNoise<Kit, T>(random.next());
+            const T w = whiteNoise<Kit, T>(random.next());
+            buffers.noise[static_cast<std::size_t>(i)] = w;
             buffers.rimshotDraws[static_cast<std::size_t>(i)] = random.next();
+            steps.step(i, w);
         }
         // Past the rimshot's frames the draws are the frames' noise values alone, two at a time.
         for (; i + 2 <= count; i += 2) {
             std::int32_t first = 0;
             std::int32_t second = 0;
             random.nextTwo(first, second);
-            buffers.noise[static_cast<std::size_t>(i)] = whiteNoise<Kit, T>(first);
-            buffers.noise[static_cast<std::size_t>(i) + 1] = whiteNoise<Kit, T>(second);
+            const T w0 = whiteNoise<Kit, T>(first);
+            const T w1 = whiteNoise<Kit, T>(second);
+            buffers.noise[static_cast<std::size_t>(i)] = w0;
+            buffers.noise[static_cast<std::size_t>(i) + 1] = w1;
+            steps.step(i, w0);
+            steps.step(i + 1, w1);
         }
-        if (i < count)
-            buffers.noise[static_cast<std::size_t>(i)] = whiteNoise<Kit, T>(random.next());
+        if (i < count) {
+            const T w = whiteNoise<Kit, T>(random.next());
+            buffers.noise[static_cast<std::size_t>(i)] = w;
+            steps.step(i, w);
+        }
+        channel = steps;
+        return channel;
     }
 
     // Output of an engine whose initialisation failed: events are still served (controllers change
@@ -240,7 +277,8 @@ private:
     }
 
     // The recursions of the Elektro groups that depend on nothing the groups compute in the run, each
-    // stepped over the feed-forward parts its group formed (in place), one frame at a time.
+    // stepped one frame at a time: the bass drum's and the toms' over the feed-forward parts their
+    // groups formed (in place), the clap's channel B on the frames' noise.
     template <typename T> struct HandedRecursions {
         FeedbackRecursion<T> bass; // the bass drum's filter while its cutoff holds
         T* bassFrames = nullptr;
@@ -248,14 +286,14 @@ private:
         Toms::ElektroFeedback<T> toms; // the three tom filters
         T* tomFrames = nullptr;
         bool tomsRing = false;
-        FeedbackRecursion<T> clap; // a resting clap's channel B
-        T* clapFrames = nullptr;
+        Clap::RestingChannel<T> clap; // a resting clap's channel B, on the frames' noise
+        const T* noise = nullptr;
         bool clapResting = false;
 
         [[gnu::always_inline]] void operator()(std::int32_t i)
         {
             if (clapResting)
-                clap.step(clapFrames[i]);
+                clap.step(i, noise[i]);
             if (bassHeld)
                 bass.step(bassFrames[i]);
             if (tomsRing)
@@ -277,9 +315,8 @@ private:
         handed.bassHeld = bassDrum.beginHeldCutoffRun(state, count, handed.bassFrames, handed.bass);
         handed.tomFrames = buffers.tomsFiltered.data();
         handed.tomsRing = toms.beginElektroRun(state, count, handed.tomFrames, handed.toms);
-        handed.clapFrames = buffers.clapChannelB.data();
-        handed.clapResting =
-            clap.beginRestingRun<Kit>(state, buffers.noise.data(), count, handed.clapFrames, handed.clap);
+        handed.noise = buffers.noise.data();
+        handed.clapResting = clap.beginRestingChannel<Kit>(state, buffers.clapChannelB.data(), handed.clap);
         handed = state.squareBank.processRun(T(1), state.values<T>().invSampleRate, buffers.squareSum.data(),
                                              buffers.squarePair.data(), count, handed);
         if (handed.bassHeld) {
@@ -291,8 +328,8 @@ private:
             in.tomsFiltered = handed.tomFrames;
         }
         if (handed.clapResting) {
-            clap.finishRestingRun(handed.clap);
-            in.clapChannelB = handed.clapFrames;
+            clap.finishRestingChannel(handed.clap);
+            in.clapChannelB = buffers.clapChannelB.data();
         }
     }
 

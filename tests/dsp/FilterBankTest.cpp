@@ -27,6 +27,15 @@ template <typename T> bool sameBits(T a, T b)
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// Two filters of one type hold the same history and last output of precision T, bit for bit.
+template <typename T, typename Filter> bool sameHistory(const Filter& a, const Filter& b)
+{
+    const auto& p = a.template lane<T>();
+    const auto& q = b.template lane<T>();
+    return sameBits(p.x1, q.x1) && sameBits(p.x2, q.x2) && sameBits(p.y1, q.y1) && sameBits(p.y2, q.y2) &&
+           sameBits(p.output, q.output);
+}
+
 // Noise-like inputs with an impulse, a stretch of exact zeros (so the feedback flush and rests come
 // into play) and values of both signs.
 template <typename T> std::vector<T> testSignal(std::uint32_t seed, std::int32_t frames)
@@ -79,11 +88,7 @@ TYPED_TEST(FilterBankTyped, BandPassesSideBySideMatchTheFiltersAlone)
             const T expected = alone[k].template processUpdated<T>(inputs[slot]);
             ASSERT_TRUE(sameBits(outputs[slot], expected)) << "filter " << k << " frame " << i;
         }
-        const BandPassFilterLane<T>& a = alone[k].template lane<T>();
-        const BandPassFilterLane<T>& b = together[k].template lane<T>();
-        EXPECT_TRUE(sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) &&
-                    sameBits(a.y2, b.y2) && sameBits(a.output, b.output))
-            << "filter " << k;
+        EXPECT_TRUE(sameHistory<T>(alone[k], together[k])) << "filter " << k;
     }
 }
 
@@ -134,8 +139,8 @@ TYPED_TEST(FilterBankTyped, SweptLaneRunsMatchUpdatesBeforeEveryFrame)
     for (std::size_t k = 0; k < 3; ++k) {
         const BandPassFilterLane<T>& a = alone[k].template lane<T>();
         const BandPassFilterLane<T>& b = together[k].template lane<T>();
-        EXPECT_TRUE(sameBits(a.y1, b.y1) && sameBits(a.y2, b.y2) && sameBits(a.output, b.output) &&
-                    a.coefficientIndex == b.coefficientIndex && sameBits(a.g, b.g))
+        EXPECT_TRUE(sameHistory<T>(alone[k], together[k]) && a.coefficientIndex == b.coefficientIndex &&
+                    sameBits(a.g, b.g))
             << k;
     }
 }
@@ -185,11 +190,7 @@ TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)
             const T expected = alone[k].template processUpdated<T>(inputs[slot]);
             ASSERT_TRUE(sameBits(outputs[slot], expected)) << "filter " << k << " frame " << i;
         }
-        const BiquadFilterLane<T>& a = alone[k].template lane<T>();
-        const BiquadFilterLane<T>& b = together[k].template lane<T>();
-        EXPECT_TRUE(sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) &&
-                    sameBits(a.y2, b.y2) && sameBits(a.output, b.output))
-            << "filter " << k;
+        EXPECT_TRUE(sameHistory<T>(alone[k], together[k])) << "filter " << k;
     }
 }
 
@@ -200,17 +201,9 @@ void expectSameHistories(const BandPassFilter& bandAlone, const BandPassFilter& 
                          const std::array<BiquadFilter, 2>& biquadAlone,
                          const std::array<BiquadFilter, 2>& biquadRunning)
 {
-    const BandPassFilterLane<T>& a = bandAlone.template lane<T>();
-    const BandPassFilterLane<T>& b = bandRun.template lane<T>();
-    EXPECT_TRUE(sameBits(a.x1, b.x1) && sameBits(a.x2, b.x2) && sameBits(a.y1, b.y1) &&
-                sameBits(a.y2, b.y2) && sameBits(a.output, b.output));
-    for (std::size_t k = 0; k < 2; ++k) {
-        const BiquadFilterLane<T>& c = biquadAlone[k].template lane<T>();
-        const BiquadFilterLane<T>& d = biquadRunning[k].template lane<T>();
-        EXPECT_TRUE(sameBits(c.x1, d.x1) && sameBits(c.x2, d.x2) && sameBits(c.y1, d.y1) &&
-                    sameBits(c.y2, d.y2) && sameBits(c.output, d.output))
-            << "biquad " << k;
-    }
+    EXPECT_TRUE(sameHistory<T>(bandAlone, bandRun));
+    for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_TRUE(sameHistory<T>(biquadAlone[k], biquadRunning[k])) << "biquad " << k;
 }
 
 // A signal cut into runs of many lengths (0, 1 and 2 reach into the history, odd and even lengths and

@@ -194,17 +194,33 @@ TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)
     }
 }
 
-// The band-pass and the two biquads stepped sample by sample and run by run end with the same history
-// and last output, bit for bit.
-template <typename T>
-void expectSameHistories(const BandPassFilter& bandAlone, const BandPassFilter& bandRun,
-                         const std::array<BiquadFilter, 2>& biquadAlone,
-                         const std::array<BiquadFilter, 2>& biquadRunning)
-{
-    EXPECT_TRUE(sameHistory<T>(bandAlone, bandRun));
-    for (std::size_t k = 0; k < 2; ++k)
-        EXPECT_TRUE(sameHistory<T>(biquadAlone[k], biquadRunning[k])) << "biquad " << k;
-}
+// A band-pass and a low- and a high-pass biquad, each twice: one copy stepped sample by sample, one
+// run by run.
+template <typename T> struct RunFilters {
+    RunFilters()
+    {
+        const T rate = inverseRate<T>(44100.0);
+        const T half = halfRate<T>(44100.0);
+        bandAlone.update(T(9000), T(0.09), rate, half, builtTrigTable());
+        bandRun = bandAlone;
+        biquadAlone[0].updateLowPass(T(15000), T(0.012), rate, half, builtTrigTable());
+        biquadAlone[1].updateHighPass(T(5000), T(0.012), T(1), rate, half, builtTrigTable());
+        biquadRunning = biquadAlone;
+    }
+
+    // Both copies of each filter end with the same history and last output, bit for bit.
+    void expectSameHistories() const
+    {
+        EXPECT_TRUE(sameHistory<T>(bandAlone, bandRun));
+        for (std::size_t k = 0; k < 2; ++k)
+            EXPECT_TRUE(sameHistory<T>(biquadAlone[k], biquadRunning[k])) << "biquad " << k;
+    }
+
+    BandPassFilter bandAlone;
+    BandPassFilter bandRun;
+    std::array<BiquadFilter, 2> biquadAlone{};
+    std::array<BiquadFilter, 2> biquadRunning{};
+};
 
 // A signal cut into runs of many lengths (0, 1 and 2 reach into the history, odd and even lengths and
 // lengths past a vector's lanes) gives the samples and the state of one processUpdated() call per
@@ -217,16 +233,8 @@ TYPED_TEST(FilterBankTyped, FilterRunsMatchSampleBySampleSteps)
     for (const std::int32_t length : runLengths)
         total += length;
     const std::vector<T> signal = testSignal<T>(5, total);
-    const T rate = inverseRate<T>(44100.0);
-    const T half = halfRate<T>(44100.0);
-
-    BandPassFilter bandAlone;
-    bandAlone.update(T(9000), T(0.09), rate, half, builtTrigTable());
-    BandPassFilter bandRun = bandAlone;
-    std::array<BiquadFilter, 2> biquadAlone{};
-    biquadAlone[0].updateLowPass(T(15000), T(0.012), rate, half, builtTrigTable());
-    biquadAlone[1].updateHighPass(T(5000), T(0.012), T(1), rate, half, builtTrigTable());
-    std::array<BiquadFilter, 2> biquadRunning = biquadAlone;
+    RunFilters<T> filters;
+    auto& [bandAlone, bandRun, biquadAlone, biquadRunning] = filters;
 
     std::vector<T> bandOut(signal.size(), T(0));
     std::vector<T> lowOut(signal.size(), T(0));
@@ -245,7 +253,7 @@ TYPED_TEST(FilterBankTyped, FilterRunsMatchSampleBySampleSteps)
         ASSERT_TRUE(sameBits(lowOut[i], low)) << "frame " << i;
         ASSERT_TRUE(sameBits(highOut[i], biquadAlone[1].template processUpdated<T>(low))) << "frame " << i;
     }
-    expectSameHistories<T>(bandAlone, bandRun, biquadAlone, biquadRunning);
+    filters.expectSameHistories();
 }
 
 // Runs that go on while a per-frame callback says so (stopping at once, part-way, at the end, or never)
@@ -264,16 +272,8 @@ TYPED_TEST(FilterBankTyped, RunsWhileCallbackAgreesMatchSampleBySampleSteps)
     for (const Run& run : runs)
         total += run.length;
     const std::vector<T> signal = testSignal<T>(11, total);
-    const T rate = inverseRate<T>(44100.0);
-    const T half = halfRate<T>(44100.0);
-
-    BandPassFilter bandAlone;
-    bandAlone.update(T(9000), T(0.09), rate, half, builtTrigTable());
-    BandPassFilter bandRun = bandAlone;
-    std::array<BiquadFilter, 2> biquadAlone{};
-    biquadAlone[0].updateLowPass(T(15000), T(0.012), rate, half, builtTrigTable());
-    biquadAlone[1].updateHighPass(T(5000), T(0.012), T(1), rate, half, builtTrigTable());
-    std::array<BiquadFilter, 2> biquadRunning = biquadAlone;
+    RunFilters<T> filters;
+    auto& [bandAlone, bandRun, biquadAlone, biquadRunning] = filters;
 
     std::vector<T> band(kMaxTestRun), low(kMaxTestRun), high(kMaxTestRun);
     std::int32_t at = 0;
@@ -309,7 +309,7 @@ TYPED_TEST(FilterBankTyped, RunsWhileCallbackAgreesMatchSampleBySampleSteps)
         }
         at += run.length;
     }
-    expectSameHistories<T>(bandAlone, bandRun, biquadAlone, biquadRunning);
+    filters.expectSameHistories();
 }
 
 // The feedback flush, written as a branch, gives the plain rule's value (0 below the threshold in

@@ -89,14 +89,18 @@ test-scalar: scalar
 
 # A test that hangs under Wine fails after WINE_TEST_TIMEOUT seconds instead of stalling the run.
 WINE_TEST_TIMEOUT ?= 300
+# With many tests starting at once Wine now and then fails to start a program at all ("ShellExecuteEx
+# failed"); a failed test under Wine is run once more. The tests are deterministic, so a real failure
+# fails again.
+WINE_TEST_RUN = ctest --output-on-failure --timeout $(WINE_TEST_TIMEOUT) --repeat until-pass:2 -j $(JOBS)
 
 # Each ends with how the DLL's renders compare with the native module's.
 test-win32: native win32
-	cd build/win32 && ctest --output-on-failure --timeout $(WINE_TEST_TIMEOUT) -j $(JOBS)
+	cd build/win32 && $(WINE_TEST_RUN)
 	@cat build/win32/reference-comparison.txt
 
 test-win64: native win64
-	cd build/win64 && ctest --output-on-failure --timeout $(WINE_TEST_TIMEOUT) -j $(JOBS)
+	cd build/win64 && $(WINE_TEST_RUN)
 	@cat build/win64/reference-comparison.txt
 
 test-hosts: deps native win32

@@ -5,10 +5,14 @@
 #   make bench  build and run the benchmarks
 #   make win32  cross-build the 32-bit Windows DLL into build/win32 (make win64: the 64-bit one)
 #   make test-hosts  build, then play the plug-in in the real hosts only (ctest -L hosts)
+#   make install     build, then install below $(DESTDIR)$(PREFIX) (PREFIX=/usr/local); make uninstall
+#   make install-user  build, then install into ~/.vst, ~/.lv2 and ~/.local; make uninstall-user
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 BUILD_TYPE ?= RelWithDebInfo
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 # The sanitizer runtimes of this toolchain place their shadow memory at fixed addresses and abort
 # ("unexpected memory mapping") or hang on kernels that randomise mappings with more address bits than
@@ -16,7 +20,8 @@ BUILD_TYPE ?= RelWithDebInfo
 # address randomisation off wherever setarch may turn it off.
 SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
 
-.PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts demo bench format clean
+.PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts demo bench format clean \
+  install uninstall install-user uninstall-user
 
 all: native
 
@@ -114,6 +119,19 @@ test: deps
 	$(MAKE) test-tsan
 	$(MAKE) test-win32
 	$(MAKE) test-win64
+
+# The module, the LV2 bundle, the renderer with its manual page, and the documents (cmake/Install.cmake).
+install: native
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" tools/install-tree install build/native system
+
+uninstall:
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" tools/install-tree uninstall build/native system
+
+install-user: native
+	tools/install-tree install build/native user
+
+uninstall-user:
+	tools/install-tree uninstall build/native user
 
 demo: deps native
 	@mkdir -p demo

@@ -7,6 +7,9 @@
 #   make test-hosts  build, then play the plug-in in the real hosts only (ctest -L hosts)
 #   make install     build, then install below $(DESTDIR)$(PREFIX) (PREFIX=/usr/local); make uninstall
 #   make install-user  build, then install into ~/.vst, ~/.lv2 and ~/.local; make uninstall-user
+#   make deb         build/deb/korvaltronique_VERSION_amd64.deb (dpkg-buildpackage), checked by lintian
+#   make test-packages  make deb and check the package (installing it only as root with CI=true or
+#                    KORVAL_TEST_INSTALL_PACKAGES=1)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -21,7 +24,7 @@ DESTDIR ?=
 SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
 
 .PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts demo bench format clean \
-  install uninstall install-user uninstall-user
+  install uninstall install-user uninstall-user deb test-packages
 
 all: native
 
@@ -119,6 +122,7 @@ test: deps
 	$(MAKE) test-tsan
 	$(MAKE) test-win32
 	$(MAKE) test-win64
+	$(MAKE) test-packages
 
 # The module, the LV2 bundle, the renderer with its manual page, and the documents (cmake/Install.cmake).
 install: native
@@ -132,6 +136,14 @@ install-user: native
 
 uninstall-user:
 	tools/install-tree uninstall build/native user
+
+deb:
+	packaging/build-deb build/deb $(JOBS)
+
+# The package's module is compared with the native build's renders, so this needs the native build.
+test-packages: native deb
+	tests/packaging/check-deb build/deb/korvaltronique_$$(tools/project-version)_amd64.deb build/native \
+	  $$(tools/project-version)
 
 demo: deps native
 	@mkdir -p demo

@@ -8,8 +8,9 @@
 #   make install     build, then install below $(DESTDIR)$(PREFIX) (PREFIX=/usr/local); make uninstall
 #   make install-user  build, then install into ~/.vst, ~/.lv2 and ~/.local; make uninstall-user
 #   make deb         build/deb/korvaltronique_VERSION_amd64.deb (dpkg-buildpackage), checked by lintian
-#   make test-packages  make deb and check the package (installing it only as root with CI=true or
-#                    KORVAL_TEST_INSTALL_PACKAGES=1)
+#   make windows-packages  build/windows: korvaltronique-VERSION-setup.exe (NSIS) and -windows.zip
+#   make test-packages  make deb and windows-packages and check them (the Windows ones under Wine; the
+#                    Debian package is installed only as root with CI=true or KORVAL_TEST_INSTALL_PACKAGES=1)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -24,7 +25,7 @@ DESTDIR ?=
 SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
 
 .PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts demo bench format clean \
-  install uninstall install-user uninstall-user deb test-packages
+  install uninstall install-user uninstall-user deb windows-packages test-packages
 
 all: native
 
@@ -140,9 +141,14 @@ uninstall-user:
 deb:
 	packaging/build-deb build/deb $(JOBS)
 
-# The package's module is compared with the native build's renders, so this needs the native build.
-test-packages: native deb
+windows-packages: win32 win64
+	packaging/build-windows build/windows build/win32 build/win64
+
+# The packaged modules are compared with the native build's renders, so this needs the native build.
+test-packages: native deb windows-packages
 	tests/packaging/check-deb build/deb/korvaltronique_$$(tools/project-version)_amd64.deb build/native \
+	  $$(tools/project-version)
+	tests/packaging/check-windows-packages build/windows build/native build/win32 build/win64 \
 	  $$(tools/project-version)
 
 demo: deps native

@@ -10,11 +10,11 @@ endif()
 install(TARGETS korvaltronique LIBRARY DESTINATION lib/vst)
 
 # The LV2 bundle, when the build makes one: the whole bundle folder, installed as korvaltronique.lv2.
-# The folder is the one the target's property KORVAL_LV2_BUNDLE_DIR names, or else the folder the
-# target's file is built into.
+# The folder is the one KORVAL_LV2_BUNDLE_DIR names, or else the folder the module is built into.
 if(TARGET korvaltronique_lv2)
-  get_target_property(korval_lv2_bundle korvaltronique_lv2 KORVAL_LV2_BUNDLE_DIR)
-  if(NOT korval_lv2_bundle)
+  if(KORVAL_LV2_BUNDLE_DIR)
+    set(korval_lv2_bundle ${KORVAL_LV2_BUNDLE_DIR})
+  else()
     set(korval_lv2_bundle $<TARGET_FILE_DIR:korvaltronique_lv2>)
   endif()
   install(DIRECTORY ${korval_lv2_bundle}/ DESTINATION lib/lv2/korvaltronique.lv2 USE_SOURCE_PERMISSIONS)

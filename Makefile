@@ -1,7 +1,7 @@
 # Korvaltronique: top-level entry points. Everything is built into build/.
 #   make        build the native module, engine, tests, benchmarks and programs
 #   make test   install what is missing, build everything (plus sanitizer builds), run every test
-#   make demo   install what is missing, build, render the demo pattern of each kit into demo/
+#   make demo   install what the demo needs, build the renderer, render the demo pattern of each kit into demo/
 #   make bench  build and run the benchmarks
 #   make win32  cross-build the 32-bit Windows DLL into build/win32 (make win64: the 64-bit one)
 #   make test-hosts  build, then play the plug-in in the real hosts only (ctest -L hosts)
@@ -151,10 +151,16 @@ test-packages: native deb windows-packages
 	tests/packaging/check-windows-packages build/windows build/native build/win32 build/win64 \
 	  $$(tools/project-version)
 
-demo: deps native
+# The demo builds the renderer alone, without tests or benchmarks, so it needs only the few packages
+# `install-deps --demo` installs.
+demo:
+	@bash .ci/install-deps --demo
+	@[ -f build/demo/CMakeCache.txt ] || cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DKORVAL_BUILD_TESTS=OFF -DKORVAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build/demo -j $(JOBS) --target korvaltronique-render
 	@mkdir -p demo
 	@for kit in house elektro classic; do \
-	  build/native/korvaltronique-render --demo --kit $$kit -o demo/$$kit.wav || exit 1; \
+	  build/demo/korvaltronique-render --demo --kit $$kit -o demo/$$kit.wav || exit 1; \
 	  sox -V1 demo/$$kit.wav -n spectrogram -x 1000 -o demo/$$kit.png -t "Korvaltronique demo, $$kit kit" || exit 1; \
 	done
 	@echo "Demo renders and their spectrograms:"

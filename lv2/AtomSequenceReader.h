@@ -19,24 +19,23 @@ struct MidiMessage {
 class AtomSequenceReader {
 public:
     // The URIDs the host mapped for the types the reader looks for.
-    AtomSequenceReader(LV2_URID sequenceType, LV2_URID midiEventType, LV2_URID frameTimeUnit)
-        : sequenceType(sequenceType), midiEventType(midiEventType), frameTimeUnit(frameTimeUnit)
+    AtomSequenceReader(LV2_URID sequenceType, LV2_URID midiEventType)
+        : sequenceType(sequenceType), midiEventType(midiEventType)
     {
     }
 
     // Calls visit(const MidiMessage&) for every MIDI channel message of sequence, in the sequence's
-    // order. Skipped: a buffer that is not a sequence or is stamped in beats (an input port is
-    // stamped in frames), events of other types, system messages (system exclusive included: none of
-    // them plays anything), data bytes without a status byte and messages cut short. Reading stops at
-    // the first event whose header or body would reach past the sequence's length.
+    // order, each at its frame. The sequence's unit field is not read: every host stamps an input
+    // port's events in frames, and some leave the field uninitialised (Ardour 7 does), so it may hold
+    // anything. Skipped: a buffer that is not a sequence, events of other types, system messages (system
+    // exclusive included: none of them plays anything), data bytes without a status byte and messages cut
+    // short. Reading stops at the first event whose header or body would reach past the sequence's length.
     template <typename Visit> void forEachMessage(const LV2_Atom_Sequence* sequence, Visit&& visit) const
     {
         if (sequence == nullptr || sequence->atom.type != sequenceType)
             return;
         const std::uint32_t length = sequence->atom.size;
         if (length < sizeof(LV2_Atom_Sequence_Body))
-            return;
-        if (sequence->body.unit != 0 && sequence->body.unit != frameTimeUnit)
             return;
         const auto* body = reinterpret_cast<const unsigned char*>(&sequence->body);
         std::uint64_t offset = sizeof(LV2_Atom_Sequence_Body);
@@ -81,7 +80,6 @@ public:
 private:
     LV2_URID sequenceType = 0;
     LV2_URID midiEventType = 0;
-    LV2_URID frameTimeUnit = 0;
 };
 
 } // namespace korval::lv2

@@ -46,8 +46,7 @@ Lv2Instrument* Lv2Instrument::create(double sampleRate, const LV2_Feature* const
     if (map == nullptr || map->map == nullptr)
         return nullptr;
     const AtomSequenceReader reader(map->map(map->handle, LV2_ATOM__Sequence),
-                                    map->map(map->handle, LV2_MIDI__MidiEvent),
-                                    map->map(map->handle, LV2_ATOM__frameTime));
+                                    map->map(map->handle, LV2_MIDI__MidiEvent));
     // The engine runs at a single-precision rate; one it refuses would leave it at its default rate,
     // which is not the host's.
     const auto rate = static_cast<float>(sampleRate);

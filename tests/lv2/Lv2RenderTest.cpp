@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -145,6 +147,44 @@ TEST_P(Lv2Render, ChangesMidStreamMatchTheVstModule)
     }
     ASSERT_GT(change, 8);
     expectSameSamples(withChanges);
+}
+
+// A host deactivates and activates an instance again (bypass, an engine restart) and expects it to
+// start afresh: every voice silent, no note still queued, as the VST 2 module after a change of rate.
+TEST(Lv2Lifecycle, ActivatingAgainStartsFromSilenceWithNothingQueued)
+{
+    TestHost vst;
+    InstrumentHost lv2;
+    ASSERT_TRUE(vst.loaded());
+    ASSERT_TRUE(lv2.loaded());
+    // A crash that rings, and a bass drum queued for the next block, then blocks after the restart.
+    constexpr std::int32_t kFirst = 256;
+    constexpr std::int32_t kAfter = 2048;
+    Rendering<float> expected;
+    Rendering<float> actual;
+    for (Rendering<float>* output : {&expected, &actual}) {
+        output->left.assign(kFirst + kAfter, NAN);
+        output->right.assign(kFirst + kAfter, NAN);
+    }
+    std::thread([&] {
+        vst.sendEvents({{10, 0x90, 49, 127}, {700, 0x90, 36, 127}});
+        vst.render(expected.left.data(), expected.right.data(), kFirst);
+        vst.setSampleRate(static_cast<float>(kRate));
+        vst.render(expected.left.data() + kFirst, expected.right.data() + kFirst, kAfter);
+    }).join();
+    std::thread([&] {
+        lv2.midi().addMidi(10, {0x90, 49, 127});
+        lv2.midi().addMidi(700, {0x90, 36, 127});
+        lv2.render(actual.left.data(), actual.right.data(), kFirst);
+        lv2.plugin().deactivate();
+        lv2.plugin().activate();
+        lv2.render(actual.left.data() + kFirst, actual.right.data() + kFirst, kAfter);
+    }).join();
+    EXPECT_EQ(firstDifference(expected, actual), "");
+    EXPECT_GT(*std::max_element(actual.left.begin(), actual.left.begin() + kFirst), 0.01f)
+        << "the crash rang";
+    for (std::size_t i = kFirst; i < actual.frames(); ++i)
+        ASSERT_TRUE(actual.left[i] == 0.0f && actual.right[i] == 0.0f) << "frame " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKitAndBlockSize, Lv2Render,

@@ -1,7 +1,9 @@
 // The dense benchmark part through LV2 plug-ins in our lilv host, in 64-frame blocks at 44.1 kHz: ours
 // and, for comparison, avldrums.lv2, a sampled drum kit Linux users load. Each iteration plays the
 // whole minute. Reported: the run() time per frame, and the slowest block against the time a
-// 64-frame block lasts (1.451 ms), the budget a real-time host gives it.
+// 64-frame block lasts (1.451 ms), the budget a real-time host gives it. The slowest block is given
+// twice: in elapsed time, which on a busy machine is mostly the time the thread was not running, and
+// in the thread's processor time, which is what the block itself cost.
 #include "bench/DensePart.h"
 #include "lv2/PortLayout.h"
 #include "tests/lv2/Lv2Host.h"
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace korval::bench {
@@ -77,9 +80,14 @@ struct Player {
 
     bool ready() const { return instance != nullptr && instance->loaded() && midiPort != UINT32_MAX; }
 
+    struct BlockTime {
+        double elapsed = 0.0;   // seconds
+        double processor = 0.0; // seconds of this thread's processor time
+    };
+
     // One block: its events handed over, then run() timed alone; work the plug-in scheduled is
     // answered after it, as a host's worker thread would.
-    double runBlock(const std::vector<TimedEvent>& events, std::size_t& next, std::int64_t start)
+    BlockTime runBlock(const std::vector<TimedEvent>& events, std::size_t& next, std::int64_t start)
     {
         midi.clear();
         for (; next < events.size() && events[next].frame < start + kBlockFrames; ++next)
@@ -90,14 +98,20 @@ struct Player {
             atomOutputs[i]->prepareOutput(8192);
             instance->connect(atomOutputPorts[i], atomOutputs[i]->sequence());
         }
+        timespec processorBegin{};
+        timespec processorEnd{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &processorBegin);
         const auto begin = std::chrono::steady_clock::now();
         instance->run(kBlockFrames);
         const auto end = std::chrono::steady_clock::now();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &processorEnd);
         worker.deliverResponses();
         for (const std::vector<float>& buffer : audioOutputs)
             for (float sample : buffer)
                 peak = std::max(peak, std::fabs(sample));
-        return std::chrono::duration<double>(end - begin).count();
+        return {std::chrono::duration<double>(end - begin).count(),
+                static_cast<double>(processorEnd.tv_sec - processorBegin.tv_sec) +
+                    static_cast<double>(processorEnd.tv_nsec - processorBegin.tv_nsec) * 1.0e-9};
     }
 
     Lv2World world;
@@ -128,15 +142,17 @@ void playDensePart(benchmark::State& state, const std::string& uri)
         player.runBlock({}, none, start);
 
     double slowest = 0.0;
+    double slowestProcessor = 0.0;
     double total = 0.0;
     std::int64_t played = 0;
     for (auto _ : state) {
         double elapsed = 0.0;
         std::size_t next = 0;
         for (std::int64_t start = 0; start < frames; start += kBlockFrames) {
-            const double seconds = player.runBlock(events, next, start);
-            elapsed += seconds;
-            slowest = std::max(slowest, seconds);
+            const Player::BlockTime block = player.runBlock(events, next, start);
+            elapsed += block.elapsed;
+            slowest = std::max(slowest, block.elapsed);
+            slowestProcessor = std::max(slowestProcessor, block.processor);
         }
         state.SetIterationTime(elapsed);
         total += elapsed;
@@ -148,6 +164,8 @@ void playDensePart(benchmark::State& state, const std::string& uri)
     state.counters["slowest_block_ms"] = slowest * 1.0e3;
     state.counters["budget_ms"] = kBlockBudgetSeconds * 1.0e3;
     state.counters["slowest_of_budget_pct"] = slowest / kBlockBudgetSeconds * 100.0;
+    state.counters["slowest_block_cpu_ms"] = slowestProcessor * 1.0e3;
+    state.counters["slowest_cpu_of_budget_pct"] = slowestProcessor / kBlockBudgetSeconds * 100.0;
     state.counters["peak"] = player.peak;
 }
 

@@ -20,12 +20,25 @@ local function setting (name, default)
 	return value
 end
 
+-- Every Ardour object the script holds. They must all be gone before close_session (): a reference
+-- left to the track or a plug-in outlives the session, and Lua's teardown then frees it after the
+-- session it belongs to is destroyed.
+local session, route, info, tracks, track, generator, instrument, plugin, program, export
+
+local function finish (status)
+	session, route, info, tracks, track, generator, instrument, plugin, program, export = nil
+	collectgarbage ()
+	close_session ()
+	quit ()
+	if status ~= 0 then
+		os.exit (status)
+	end
+end
+
 local function check (condition, what)
 	if not condition then
 		print ("FAIL " .. what)
-		close_session ()
-		quit ()
-		os.exit (1)
+		finish (1)
 	end
 end
 
@@ -47,19 +60,16 @@ local function parameter_control (index) return 1 + index end
 
 assert (not AudioEngine:set_backend ("None (Dummy)", "", ""):isnil (), "no Dummy backend")
 
-local session
-local instrument
 if step == "reopen" then
 	session = load_session (directory, "korval")
 	assert (session, "cannot open the saved session")
-	local route = session:route_by_name ("Korvaltronique")
+	route = session:route_by_name ("Korvaltronique")
 	check (not route:isnil (), "the reopened session has no Korvaltronique track")
 	instrument = route:nth_plugin (1)
 	check (not instrument:isnil (), "the reopened track has no instrument")
 else
 	session = create_session (directory, "korval", rate)
 	assert (session, "cannot create the session")
-	local info
 	if format == "LV2" then
 		info = ARDOUR.LuaAPI.new_plugin_info (setting ("KORVAL_URI"), ARDOUR.PluginType.LV2)
 		check (not info:isnil (), "Ardour does not list " .. setting ("KORVAL_URI") .. " (is LV2_PATH set?)")
@@ -71,13 +81,13 @@ else
 	-- Strict I/O stays off: with it on, Ardour 7.3 now and then aborts while adding the instrument to the
 	-- new track ("Port already exists" for the track's first output), about one session in six on a busy
 	-- machine; with it off the track has the instrument's two outputs all the same.
-	local tracks = session:new_midi_track (
+	tracks = session:new_midi_track (
 		ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1), ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2),
 		false, info, nil, nil, 1, "Korvaltronique", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 	check (tracks:size () == 1, "cannot add the MIDI track")
-	local track = tracks:front ()
+	track = tracks:front ()
 
-	local generator = ARDOUR.LuaAPI.new_luaproc (session, "Korvaltronique Test Pattern")
+	generator = ARDOUR.LuaAPI.new_luaproc (session, "Korvaltronique Test Pattern")
 	check (not generator:isnil (), "cannot make the pattern generator")
 	check (track:add_processor_by_index (generator, 0, nil, true) == 0, "cannot put the generator before the instrument")
 
@@ -91,8 +101,8 @@ else
 				"cannot set parameter " .. pair[1])
 		end
 	else
-		local plugin = instrument:to_insert ():plugin (0)
-		local program = plugin:preset_by_label ("Preset " .. kit)
+		plugin = instrument:to_insert ():plugin (0)
+		program = plugin:preset_by_label ("Preset " .. kit)
 		check (program.uri ~= "", "the instrument offers no program " .. kit)
 		check (plugin:load_preset (program), "cannot select program " .. kit)
 		print ("track: " .. track:nth_plugin (0):display_name () .. " -> " .. instrument:display_name ()
@@ -118,7 +128,7 @@ if step == "save" then
 	print ("saved the session in " .. directory)
 else
 	local seconds = tonumber (setting ("KORVAL_SECONDS"))
-	local export = session:simple_export ()
+	export = session:simple_export ()
 	export:set_folder (setting ("KORVAL_EXPORT_DIR"))
 	export:set_name ("korval")
 	export:set_range (0, math.floor (seconds * rate))
@@ -126,5 +136,4 @@ else
 	check (export:run_export (), "the export failed")
 end
 
-close_session ()
-quit ()
+finish (0)

@@ -97,7 +97,7 @@ private:
     bool changed = true;
 };
 
-// A lilv world holding the LV2 specifications installed on the system, our bundle, or both.
+// A lilv world holding the LV2 bundles installed on the system, our bundle, or both.
 class Lv2World {
 public:
     Lv2World();

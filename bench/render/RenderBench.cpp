@@ -2,6 +2,7 @@
 // event lists and interleaving included, file writing left out. "realtime" is seconds of audio
 // rendered per second of processor time.
 #include "app/OfflineRenderer.h"
+#include "bench/DensePart.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,47 +13,19 @@ extern "C" vst::AEffect* KORVAL_VST_CALL VSTPluginMain(vst::audioMasterCallback 
 
 namespace {
 
-using korval::TimedEvent;
-
-constexpr std::int32_t kSampleRate = 44100;
-constexpr double kSeconds = 60.0;
-constexpr double kStepSeconds = 0.125; // sixteenths at 120 bpm
-
-// Every step has a closed or open hat; every note 35..51 sounds in every bar of sixteen steps:
-// kicks on the beats, snares and clap on the back beats, rimshot, the six tom notes, ride eighths
-// and a crash on each downbeat.
-std::vector<TimedEvent> densePart()
-{
-    struct Hit {
-        int step;
-        std::uint8_t note;
-    };
-    const Hit bar[] = {{0, 36}, {4, 35}, {8, 36}, {12, 35}, {4, 38},  {12, 40}, {12, 39}, {3, 37},
-                       {6, 41}, {7, 43}, {9, 45}, {10, 47}, {13, 48}, {15, 50}, {0, 49},  {0, 51},
-                       {2, 51}, {4, 51}, {6, 51}, {8, 51},  {10, 51}, {12, 51}, {14, 51}, {5, 44}};
-    std::vector<TimedEvent> events;
-    const int steps = static_cast<int>(kSeconds / kStepSeconds);
-    for (int step = 0; step < steps; ++step) {
-        const auto frame = static_cast<std::int64_t>(step * kStepSeconds * kSampleRate);
-        const int inBar = step % 16;
-        events.push_back({frame, 0x99, static_cast<std::uint8_t>(inBar % 4 == 2 ? 46 : 42), 100});
-        for (const Hit& hit : bar) {
-            if (hit.step == inBar)
-                events.push_back({frame, 0x99, hit.note, static_cast<std::uint8_t>(80 + 3 * inBar)});
-        }
-    }
-    return events;
-}
+using korval::bench::densePart;
+using korval::bench::kDenseSampleRate;
+using korval::bench::kDenseSeconds;
 
 void renderDensePart(benchmark::State& state, std::int32_t kit, korval::Precision precision)
 {
     korval::RenderJob job;
     job.settings.program = kit;
-    job.settings.sampleRate = kSampleRate;
+    job.settings.sampleRate = kDenseSampleRate;
     job.settings.blockSize = 512;
     job.settings.precision = precision;
     job.events = densePart();
-    job.songFrames = static_cast<std::int64_t>(kSeconds * kSampleRate);
+    job.songFrames = static_cast<std::int64_t>(kDenseSeconds * kDenseSampleRate);
     job.end = korval::RenderEnd::ExactLength;
     job.frames = job.songFrames;
     korval::RenderCallbacks callbacks;
@@ -67,8 +40,8 @@ void renderDensePart(benchmark::State& state, std::int32_t kit, korval::Precisio
             state.SkipWithError(result.error.c_str());
         benchmark::DoNotOptimize(checksum);
     }
-    state.counters["realtime"] =
-        benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] = benchmark::Counter(kDenseSeconds * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
 }
 
 BENCHMARK_CAPTURE(renderDensePart, SingleHouse, 0, korval::Precision::Single)->Unit(benchmark::kMillisecond);

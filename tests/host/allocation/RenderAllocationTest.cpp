@@ -4,79 +4,17 @@
 // inside processEvents.
 #include "host/DrumPlugin.h"
 #include "host/VstInterface.h"
+#include "tests/host/allocation/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-// The replacements below pair malloc with free themselves; the compiler, seeing new paired with free
-// after inlining, would warn.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 extern "C" vst::AEffect* VSTPluginMain(vst::audioMasterCallback hostCallback);
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* countedAllocation(std::size_t size)
-{
-    if (counting)
-        ++allocations;
-    return std::malloc(size > 0 ? size : 1);
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* memory = countedAllocation(size))
-        return memory;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    if (void* memory = countedAllocation(size))
-        return memory;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return countedAllocation(size);
-}
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept
-{
-    std::free(memory);
-}
+using korval::testing::allocations;
+using korval::testing::counting;
 
 namespace korval {
 namespace {

@@ -2,13 +2,12 @@
 // event lists and interleaving included, file writing left out. "realtime" is seconds of audio
 // rendered per second of processor time.
 #include "app/OfflineRenderer.h"
+#include "host/PluginEntry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
-
-extern "C" vst::AEffect* KORVAL_VST_CALL VSTPluginMain(vst::audioMasterCallback host);
 
 namespace {
 

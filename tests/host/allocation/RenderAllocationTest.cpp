@@ -3,6 +3,7 @@
 // and program changes between blocks. Records for queued events come from a pool that grows only
 // inside processEvents.
 #include "host/DrumPlugin.h"
+#include "host/PluginEntry.h"
 #include "host/VstInterface.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 // The replacements below pair malloc with free themselves; the compiler, seeing new paired with free
 // after inlining, would warn.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-extern "C" vst::AEffect* VSTPluginMain(vst::audioMasterCallback hostCallback);
 
 namespace {
 

@@ -5,6 +5,8 @@
 #   make bench  build and run the benchmarks
 #   make win32  cross-build the 32-bit Windows DLL into build/win32 (make win64: the 64-bit one)
 #   make test-hosts  build, then play the plug-in in the real hosts only (ctest -L hosts)
+#   make tables  tabulate the engine's table values with this machine's maths library into
+#                build/native/generated/ and report whether they agree with the committed ones
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -16,7 +18,7 @@ BUILD_TYPE ?= RelWithDebInfo
 # address randomisation off wherever setarch may turn it off.
 SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
 
-.PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts demo bench format clean
+.PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts tables demo bench format clean
 
 all: native
 
@@ -107,8 +109,14 @@ test-hosts: deps native win32
 	cd build/native && ctest --output-on-failure -L hosts -j $(JOBS)
 	cd build/win32 && ctest --output-on-failure -L hosts -j $(JOBS)
 
+# A report, not a test: the committed values are what every build compiles, whatever this machine's
+# maths library gives.
+tables: native
+	cmake --build build/native --target korval_math_table_report
+
 test: deps
 	$(MAKE) test-native
+	$(MAKE) tables
 	$(MAKE) test-scalar
 	$(MAKE) test-asan
 	$(MAKE) test-tsan

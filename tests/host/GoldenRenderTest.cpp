@@ -412,9 +412,12 @@ void keepReference(const GoldenCase& golden, std::uint64_t committedHash, const 
         return;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    // A reference only helps to place a later failure; a build folder that cannot take one loses
-    // nothing else.
-    writeRenderFile(path, {render});
+    // Written aside and renamed, so a test reading it meanwhile sees the whole file or none. A
+    // reference only helps to place a later failure; a build folder that cannot take one loses nothing
+    // else.
+    const std::string partial = path + ".partial";
+    if (writeRenderFile(partial, {render}))
+        std::filesystem::rename(partial, path, ignored);
 }
 
 const GoldenEnvelope* committedEnvelope(const std::string& name)

@@ -1,16 +1,24 @@
 # Korvaltronique: top-level entry points. Everything is built into build/.
 #   make        build the native module, engine, tests, benchmarks and programs
 #   make test   install what is missing, build everything (plus sanitizer builds), run every test
-#   make demo   install what is missing, build, render the demo pattern of each kit into demo/
+#   make demo   install what the demo needs, build the renderer, render the demo pattern of each kit into demo/
 #   make bench  build and run the benchmarks
 #   make win32  cross-build the 32-bit Windows DLL into build/win32 (make win64: the 64-bit one)
 #   make test-hosts  build, then play the plug-in in the real hosts only (ctest -L hosts)
+#   make install     build, then install below $(DESTDIR)$(PREFIX) (PREFIX=/usr/local); make uninstall
+#   make install-user  build, then install into ~/.vst, ~/.lv2 and ~/.local; make uninstall-user
+#   make deb         build/deb/korvaltronique_VERSION_amd64.deb (dpkg-buildpackage), checked by lintian
+#   make windows-packages  build/windows: korvaltronique-VERSION-setup.exe (NSIS) and -windows.zip
+#   make test-packages  make deb and windows-packages and check them (the Windows ones under Wine; the
+#                    Debian package is installed only as root with CI=true or KORVAL_TEST_INSTALL_PACKAGES=1)
 #   make tables  tabulate the engine's table values with this machine's maths library into
 #                build/native/generated/ and report whether they agree with the committed ones
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 BUILD_TYPE ?= RelWithDebInfo
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 # The sanitizer runtimes of this toolchain place their shadow memory at fixed addresses and abort
 # ("unexpected memory mapping") or hang on kernels that randomise mappings with more address bits than
@@ -18,7 +26,8 @@ BUILD_TYPE ?= RelWithDebInfo
 # address randomisation off wherever setarch may turn it off.
 SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
 
-.PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts tables demo bench format clean
+.PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts tables demo bench format clean \
+  install uninstall install-user uninstall-user deb windows-packages test-packages
 
 all: native
 
@@ -122,11 +131,44 @@ test: deps
 	$(MAKE) test-tsan
 	$(MAKE) test-win32
 	$(MAKE) test-win64
+	$(MAKE) test-packages
 
-demo: deps native
+# The module, the LV2 bundle, the renderer with its manual page, and the documents (cmake/Install.cmake).
+install: native
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" tools/install-tree install build/native system
+
+uninstall:
+	PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" tools/install-tree uninstall build/native system
+
+install-user: native
+	tools/install-tree install build/native user
+
+uninstall-user:
+	tools/install-tree uninstall build/native user
+
+deb:
+	packaging/build-deb build/deb $(JOBS)
+
+windows-packages: win32 win64
+	packaging/build-windows build/windows build/win32 build/win64
+
+# The packaged modules are compared with the native build's renders, so this needs the native build.
+test-packages: native deb windows-packages
+	tests/packaging/check-deb build/deb/korvaltronique_$$(tools/project-version)_amd64.deb build/native \
+	  $$(tools/project-version)
+	tests/packaging/check-windows-packages build/windows build/native build/win32 build/win64 \
+	  $$(tools/project-version)
+
+# The demo builds the renderer alone, without tests or benchmarks, so it needs only the few packages
+# `install-deps --demo` installs.
+demo:
+	@bash .ci/install-deps --demo
+	@[ -f build/demo/CMakeCache.txt ] || cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DKORVAL_BUILD_TESTS=OFF -DKORVAL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build/demo -j $(JOBS) --target korvaltronique-render
 	@mkdir -p demo
 	@for kit in house elektro classic; do \
-	  build/native/korvaltronique-render --demo --kit $$kit -o demo/$$kit.wav || exit 1; \
+	  build/demo/korvaltronique-render --demo --kit $$kit -o demo/$$kit.wav || exit 1; \
 	  sox -V1 demo/$$kit.wav -n spectrogram -x 1000 -o demo/$$kit.png -t "Korvaltronique demo, $$kit kit" || exit 1; \
 	done
 	@echo "Demo renders and their spectrograms:"

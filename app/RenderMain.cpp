@@ -8,6 +8,7 @@
 #include "app/PluginHost.h"
 #include "app/StemGroups.h"
 #include "host/PluginEntry.h"
+#include "host/ProductVersion.h"
 
 #include <CLI/CLI.hpp>
 
@@ -28,6 +29,27 @@ namespace korval {
 namespace {
 
 constexpr const char* kProgramName = "korvaltronique-render";
+// Exit status when the command line cannot be understood (1 is for a song that cannot be read,
+// rendered or written).
+constexpr int kUsageStatus = 2;
+// The examples and exit status of the manual page, shown after the options.
+constexpr const char* kHelpFooter = R"(Examples:
+  korvaltronique-render song.mid -o song.wav --kit elektro
+      Render song.mid in the Elektro kit into song.wav (32-bit float WAV).
+  korvaltronique-render --demo --kit classic -o classic.flac --stems stems/
+      Render the demo part in the Classic kit as 24-bit FLAC, and one file per instrument group
+      into the folder stems/.
+  korvaltronique-render song.mid --param "Bass Tune=0.7" --precision double --rate 48000
+      Render with the bass drum tuned up, in double precision at 48 kHz.
+  korvaltronique-render --info
+      Show the instrument's identity, programs and the parameters of each kit.
+
+Exit status:
+  0  the audio files were written (or --help, --version or --info was answered)
+  1  the song could not be read, rendered or written, a parameter setting was refused, or the
+     render was interrupted
+  2  the command line could not be understood (an unknown option, a value out of range, no song
+     or both a song and --demo))";
 // A render longer than this is refused: it would be a broken file far more often than a real song,
 // and it would fill the disk before anyone noticed.
 constexpr double kMaxSongSeconds = 2.0 * 3600.0;
@@ -226,9 +248,11 @@ int run(const Options& options)
 {
     if (options.info)
         return printInfo();
-    if (options.demo == !options.input.empty())
-        return fail("", options.demo ? "give either a MIDI file or --demo, not both"
-                                     : "give a MIDI file to render, or --demo (see --help)");
+    if (options.demo == !options.input.empty()) {
+        fail("", options.demo ? "give either a MIDI file or --demo, not both"
+                              : "give a MIDI file to render, or --demo (see --help)");
+        return kUsageStatus;
+    }
 
     // The song.
     Song song;
@@ -399,7 +423,8 @@ int main(int argc, char** argv)
         "Plays a MIDI drum part, or the built-in demo, through Korvaltronique and writes the result to an "
         "audio file.",
         korval::kProgramName};
-    app.set_version_flag("--version", std::string(korval::kProgramName) + " " + KORVAL_VERSION);
+    app.set_version_flag("--version", std::string(korval::kProgramName) + " " + korval::kVersionText);
+    app.footer(korval::kHelpFooter);
     app.add_option("input", options.input, "Standard MIDI File (format 0 or 1) to render")
         ->type_name("MIDIFILE");
     app.add_option("-o,--output", options.output,
@@ -442,7 +467,8 @@ int main(int argc, char** argv)
            "group's Level at 0, so the stems add up to the mix)")
         ->type_name("DIR");
     app.add_option("--channel", options.channel, "Play only the events of this MIDI channel (1 to 16)")
-        ->check(CLI::Range(1, 16));
+        ->check(CLI::Range(1, 16))
+        ->type_name("CHANNEL");
     std::string format;
     app.add_option("--format", format,
                    "Sample type: f32, s16 or s24. Default: f32 (s24 for FLAC, which holds integers only)")
@@ -451,7 +477,13 @@ int main(int argc, char** argv)
     app.add_flag("--info", options.info,
                  "Show what a host sees: identity, programs and each kit's parameters");
     app.add_flag("-q,--quiet", options.quiet, "No progress bar, warnings or summary; errors only");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // --help and --version end here too, with status 0.
+        const int status = app.exit(error);
+        return status == 0 ? 0 : korval::kUsageStatus;
+    }
     for (int i = 0; i < 3; ++i) {
         if (kit == korval::kKitNames[i])
             options.kit = i;

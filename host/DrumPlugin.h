@@ -3,6 +3,7 @@
 
 #include "host/AudioEffectX.h"
 #include "host/EventQueue.h"
+#include "host/ProductVersion.h"
 #include "params/HostText.h"
 #include "params/ParameterStore.h"
 #include "voices/KitModel.h"
@@ -18,7 +19,15 @@ inline constexpr vst::VstInt32 kUniqueId = vst::fourCharCode('K', 'v', 'r', 'l')
 inline constexpr const char* kEffectName = "Korvaltronique";
 inline constexpr const char* kProductString = "Korvaltronique";
 inline constexpr const char* kVendorString = "Korval";
-inline constexpr vst::VstInt32 kVendorVersion = 1000;
+// The vendor version a host reads: one decimal digit per part of the product version and a last digit
+// of 0, so 1.0.0 reads 1000 and 1.2.3 reads 1230, as hosts that show the number digit by digit expect.
+constexpr vst::VstInt32 vendorVersion(int major, int minor, int patch)
+{
+    return major * 1000 + minor * 100 + patch * 10;
+}
+static_assert(kVersionMinor >= 0 && kVersionMinor <= 9 && kVersionPatch >= 0 && kVersionPatch <= 9,
+              "the vendor version holds one digit for each of the minor and patch numbers");
+inline constexpr vst::VstInt32 kVendorVersion = vendorVersion(kVersionMajor, kVersionMinor, kVersionPatch);
 inline constexpr std::array<const char*, kProgramCount> kProgramNames = {"House Kit", "Elektro Kit",
                                                                          "Classic Kit"};
 

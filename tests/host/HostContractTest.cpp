@@ -1,4 +1,5 @@
 // The instance as a host sees it through the module: identity, dispatcher answers, strings, lifecycle.
+#include "host/DrumPlugin.h"
 #include "tests/host/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{effGetChunk, 0, 0, 0}, Answer{effSetChunk, 0, 0, 0}, Answer{effCanBeAutomated, 0, 0, 1},
         Answer{effCanBeAutomated, 47, 0, 1}, Answer{effCanBeAutomated, 48, 0, 0},
         Answer{effCanBeAutomated, -1, 0, 0}, Answer{effGetPlugCategory, 0, 0, 4},
-        Answer{effGetVendorVersion, 0, 0, 1000}, Answer{effGetVstVersion, 0, 0, 2400},
+        Answer{effGetVendorVersion, 0, 0, kVendorVersion}, Answer{effGetVstVersion, 0, 0, 2400},
         Answer{effGetCurrentMidiProgram, 0, 0, -1}, Answer{effSetTotalSampleToProcess, 0, 123456, 123456},
         Answer{effGetProgramNameIndexed, 1, 0, 0}, Answer{effGetParameterProperties, 0, 0, 0},
         Answer{effGetInputProperties, 0, 0, 0}, Answer{effGetOutputProperties, 0, 0, 0},
@@ -114,6 +115,22 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{effGetNumProgramCategories, 0, 0, 0}, Answer{effGetVu, 0, 0, 0},
         Answer{effVendorSpecific, 0, 0, 0}, Answer{80, 0, 0, 0}, Answer{255, 0, 0, 0}, Answer{-1, 0, 0, 0},
         Answer{100000, 7, 7, 0}));
+
+struct VersionCase {
+    int major;
+    int minor;
+    int patch;
+    VstInt32 vendorVersion;
+};
+
+// The dispatcher answers the vendor version made from the project's version; this is how it is made.
+TEST(VendorVersion, HoldsOneDigitPerPartOfTheProductVersion)
+{
+    for (const VersionCase& c : {VersionCase{1, 0, 0, 1000}, VersionCase{1, 2, 3, 1230},
+                                 VersionCase{2, 9, 9, 2990}, VersionCase{12, 0, 1, 12010}})
+        EXPECT_EQ(vendorVersion(c.major, c.minor, c.patch), c.vendorVersion)
+            << c.major << '.' << c.minor << '.' << c.patch;
+}
 
 TEST_F(HostContract, CanDoAnswersNoQuery)
 {

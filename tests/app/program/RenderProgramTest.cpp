@@ -2,6 +2,7 @@
 #include "app/PluginHost.h"
 #include "app/StemGroups.h"
 #include "host/PluginEntry.h"
+#include "host/ProductVersion.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -11,8 +12,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +140,7 @@ struct BadRun {
     const char* name;
     std::vector<std::string> arguments; // "@" (and "@.ext") stand for the output file, "@stems" for a folder
     const char* message;                // part of the one error line
+    int status = 1;                     // 2 for a command line the program cannot make sense of
 };
 
 void PrintTo(const BadRun& run, std::ostream* out)
@@ -159,7 +163,7 @@ TEST_P(RenderProgramBadRun, FailsWithOneLineAndLeavesNoFile)
             arguments.push_back(argument);
     }
     const ProgramRun result = run(arguments);
-    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(lineCount(result.err), 1u) << result.err;
     EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
     EXPECT_TRUE(result.out.empty()) << result.out;
@@ -181,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"ParameterOutOfRange", {"--demo", "--param", "0=1.5", "-o", "@"}, "from 0 to 1"},
         BadRun{"UnknownType", {"--demo", "-o", "@.mp3"}, "unknown output type"},
         BadRun{"FloatFlac", {"--demo", "--format", "f32", "-o", "@.flac"}, "FLAC holds integer samples only"},
-        BadRun{"NoInput", {"-o", "@"}, "give a MIDI file"},
-        BadRun{"BothInputs", {"--demo", dataPath("smpte.mid"), "-o", "@"}, "not both"}));
+        BadRun{"NoInput", {"-o", "@"}, "give a MIDI file", 2},
+        BadRun{"BothInputs", {"--demo", dataPath("smpte.mid"), "-o", "@"}, "not both", 2}));
 
 // One quarter note lasts 16.8 s and the song's only note lies 2^28 quarters in.
 TEST_F(RenderProgram, AnOverlongSongIsRefused)
@@ -210,7 +214,7 @@ TEST_F(RenderProgram, BadOptionsAreRefusedBeforeAnythingIsWritten)
           std::vector<std::string>{"--demo", "--tail", "-1", "-o", out("a.wav")},
           std::vector<std::string>{"--demo", "--precision", "half", "-o", out("a.wav")}}) {
         const ProgramRun result = run(arguments);
-        EXPECT_NE(result.status, 0) << arguments[2];
+        EXPECT_EQ(result.status, 2) << arguments[2];
         EXPECT_FALSE(result.err.empty()) << arguments[2];
     }
     EXPECT_TRUE(outEntries().empty());
@@ -281,6 +285,71 @@ TEST_F(RenderProgram, QuietPrintsNothingAndTheChannelFilterWarns)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("no notes to play on channel 3"), std::string::npos) << result.err;
     EXPECT_TRUE(isSilent(readAudio(out("c3.wav"))));
+}
+
+// The manual page as a reader sees it: font changes and escaped hyphens taken out of the roff text.
+std::string manualPageText()
+{
+    std::string text = readText(KORVAL_MANUAL_PAGE);
+    for (const std::string escape : {"\\fB", "\\fI", "\\fR", "\\fP"})
+        for (std::size_t at; (at = text.find(escape)) != std::string::npos;)
+            text.erase(at, escape.size());
+    for (std::size_t at; (at = text.find("\\-")) != std::string::npos;)
+        text.erase(at, 1);
+    return text;
+}
+
+std::set<std::string> longOptions(const std::string& text)
+{
+    std::set<std::string> options;
+    const std::regex option("--[a-z]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+        options.insert(it->str());
+    return options;
+}
+
+// Everything after the heading line named, up to the next empty line.
+std::string section(const std::string& text, const std::string& heading)
+{
+    const std::size_t start = text.find("\n" + heading + "\n");
+    if (start == std::string::npos)
+        return {};
+    const std::size_t body = start + heading.size() + 2;
+    const std::size_t end = text.find("\n\n", body);
+    return text.substr(body, end == std::string::npos ? std::string::npos : end - body);
+}
+
+TEST_F(RenderProgram, HelpAndManualPageShowTheSameOptionsExamplesAndExitStatus)
+{
+    const ProgramRun help = run({"--help"});
+    ASSERT_EQ(help.status, 0) << help.err;
+    const std::string manual = manualPageText();
+
+    const std::size_t options = manual.find(".SH OPTIONS");
+    const std::size_t examplesAt = manual.find(".SH EXAMPLES");
+    ASSERT_LT(options, examplesAt);
+    EXPECT_EQ(longOptions(section(help.out, "Options:")),
+              longOptions(manual.substr(options, examplesAt - options)))
+        << "the manual page names an option --help lacks, or the other way round";
+
+    const std::string examples = section(help.out, "Examples:");
+    ASSERT_FALSE(examples.empty()) << help.out;
+    std::istringstream lines(examples);
+    int commands = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  korvaltronique-render ", 0) != 0)
+            continue;
+        ++commands;
+        EXPECT_NE(manual.find(".TP\n" + line.substr(2) + "\n"), std::string::npos) << line;
+    }
+    EXPECT_EQ(commands, 4);
+
+    const std::string status = "\n" + section(help.out, "Exit status:");
+    for (const char* code : {"0", "1", "2"}) {
+        EXPECT_NE(status.find(std::string("\n  ") + code + "  "), std::string::npos) << code;
+        EXPECT_NE(manual.find(std::string(".TP\n.B ") + code + "\n"), std::string::npos) << code;
+    }
+    EXPECT_EQ(run({"--version"}).out, std::string("korvaltronique-render ") + kVersionText + "\n");
 }
 
 TEST_F(RenderProgram, InfoShowsIdentityProgramsAndEveryParameter)

@@ -11,6 +11,8 @@
 #   make windows-packages  build/windows: korvaltronique-VERSION-setup.exe (NSIS) and -windows.zip
 #   make test-packages  make deb and windows-packages and check them (the Windows ones under Wine; the
 #                    Debian package is installed only as root with CI=true or KORVAL_TEST_INSTALL_PACKAGES=1)
+#   make tables  tabulate the engine's table values with this machine's maths library into
+#                build/native/generated/ and report whether they agree with the committed ones
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -24,7 +26,7 @@ DESTDIR ?=
 # address randomisation off wherever setarch may turn it off.
 SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
 
-.PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts demo bench format clean \
+.PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts tables demo bench format clean \
   install uninstall install-user uninstall-user deb windows-packages test-packages
 
 all: native
@@ -116,8 +118,14 @@ test-hosts: deps native win32
 	cd build/native && ctest --output-on-failure -L hosts -j $(JOBS)
 	cd build/win32 && ctest --output-on-failure -L hosts -j $(JOBS)
 
+# A report, not a test: the committed values are what every build compiles, whatever this machine's
+# maths library gives.
+tables: native
+	cmake --build build/native --target korval_math_table_report
+
 test: deps
 	$(MAKE) test-native
+	$(MAKE) tables
 	$(MAKE) test-scalar
 	$(MAKE) test-asan
 	$(MAKE) test-tsan

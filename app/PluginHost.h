@@ -2,6 +2,7 @@
 // through its AEffect record, the way a sequencer drives it.
 #pragma once
 
+#include "host/PluginEntry.h"
 #include "host/VstInterface.h"
 
 #include <cstdint>
@@ -10,7 +11,8 @@
 
 namespace korval {
 
-using PluginEntry = vst::AEffect* (*)(vst::audioMasterCallback);
+// A pointer to the entry function, or to another with its signature and calling convention.
+using PluginEntry = decltype(&VSTPluginMain);
 
 // The host's answers to the plug-in's calls: the interface version it speaks and yes to MIDI input.
 vst::VstIntPtr KORVAL_VST_CALL offlineHostCallback(vst::AEffect* effect, vst::VstInt32 opcode,

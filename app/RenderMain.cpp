@@ -7,6 +7,7 @@
 #include "app/ParameterArgument.h"
 #include "app/PluginHost.h"
 #include "app/StemGroups.h"
+#include "host/PluginEntry.h"
 #include "host/ProductVersion.h"
 
 #include <CLI/CLI.hpp>
@@ -23,9 +24,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-// The instrument's entry function, linked in from the plug-in library.
-extern "C" vst::AEffect* KORVAL_VST_CALL VSTPluginMain(vst::audioMasterCallback host);
 
 namespace korval {
 namespace {

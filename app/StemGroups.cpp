@@ -1,20 +1,35 @@
 // The table of instrument groups by their Level parameters.
 #include "app/StemGroups.h"
+#include "params/ParameterTable.h"
 
 #include <array>
+#include <string_view>
 
 namespace korval {
 
 namespace {
 
+// The group's file names and the Level parameters of the instruments its owner shapes, in table order.
+constexpr StemGroup stemGroup(const char* house, const char* elektro, const char* classic,
+                              ParameterOwner owner)
+{
+    StemGroup group{{house, elektro, classic}, {0, 0, 0}, 0};
+    for (std::int32_t index = 0; index < kParameterCount; ++index) {
+        const ParameterInfo& row = kParameterTable[static_cast<std::size_t>(index)];
+        if (row.owner == owner && std::string_view(row.label) == "Level")
+            group.levels[group.levelCount++] = index;
+    }
+    return group;
+}
+
 constexpr std::array<StemGroup, 7> kGroups = {{
-    {{"bass", "bass", "bass"}, {0, 0, 0}, 1},
-    {{"snare", "snare", "snare"}, {7, 0, 0}, 1},
-    {{"toms", "toms", "toms"}, {12, 16, 20}, 3},
-    {{"rimshot", "cowbell", "scratch"}, {24, 0, 0}, 1},
-    {{"clap", "clap", "clap"}, {26, 0, 0}, 1},
-    {{"hihats", "hihats", "hihats"}, {34, 0, 0}, 1},
-    {{"cymbals", "cymbals", "cymbals"}, {39, 43, 0}, 2},
+    stemGroup("bass", "bass", "bass", ParameterOwner::BassDrum),
+    stemGroup("snare", "snare", "snare", ParameterOwner::SnareDrum),
+    stemGroup("toms", "toms", "toms", ParameterOwner::Toms),
+    stemGroup("rimshot", "cowbell", "scratch", ParameterOwner::Rimshot),
+    stemGroup("clap", "clap", "clap", ParameterOwner::Clap),
+    stemGroup("hihats", "hihats", "hihats", ParameterOwner::HiHats),
+    stemGroup("cymbals", "cymbals", "cymbals", ParameterOwner::Cymbals),
 }};
 
 } // namespace

@@ -1,7 +1,7 @@
-// The transcendental values of the engine's fixed tables, evaluated once at build time on the build
-// machine and compiled into every target as exact hexadecimal literals (tools/MathTableGenerator.cpp
-// writes the definitions), so that no target's maths library or floating-point environment can change
-// them.
+// The transcendental values of the engine's fixed tables, committed as exact hexadecimal literals
+// (resources/MathTables.cpp, written by tools/MathTableGenerator.cpp) and compiled into every target,
+// so that neither the build machine's nor a target's maths library or floating-point environment can
+// change them.
 #pragma once
 
 #include <cstdint>

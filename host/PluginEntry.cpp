@@ -1,4 +1,5 @@
 // The module's entry function, exported as VSTPluginMain and, by a linker alias, as main.
+#include "host/PluginEntry.h"
 #include "host/DrumPlugin.h"
 #include "host/FloatingPointScope.h"
 

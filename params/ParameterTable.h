@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace korval {
 
@@ -98,6 +99,28 @@ inline constexpr std::array<ParameterInfo, kParameterCount> kParameterTable = {{
 }};
 static_assert(kParameterTable.size() == static_cast<std::size_t>(kParameterCount));
 static_assert(kParameterTable[kMasterLevelIndex].owner == ParameterOwner::Master);
+
+namespace detail {
+// Not a constant expression: a constant initialised from a lookup that finds no row fails to compile.
+inline std::int32_t noParameterHasThisOwnerNameAndLabel()
+{
+    return -1;
+}
+} // namespace detail
+
+// The index of the row of owner whose House-kit name and label are name and label. Code that needs a
+// parameter's number takes it from here, so each constant names the row it means.
+inline constexpr std::int32_t parameterIndex(ParameterOwner owner, std::string_view name,
+                                             std::string_view label)
+{
+    for (std::int32_t index = 0; index < kParameterCount; ++index) {
+        const ParameterInfo& row = kParameterTable[static_cast<std::size_t>(index)];
+        if (row.owner == owner && row.names[0] != kNoName && name == row.names[0] && label == row.label)
+            return index;
+    }
+    return detail::noParameterHasThisOwnerNameAndLabel();
+}
+static_assert(parameterIndex(ParameterOwner::Master, "Master", "Level") == kMasterLevelIndex);
 
 inline constexpr bool isParameterIndex(std::int32_t index)
 {

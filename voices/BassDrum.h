@@ -27,13 +27,13 @@
 
 namespace korval {
 
-inline constexpr std::int32_t kBassLevelIndex = 0;
-inline constexpr std::int32_t kBassPanIndex = 1;
-inline constexpr std::int32_t kBassTuneIndex = 2;
-inline constexpr std::int32_t kBassPitchIndex = 3;
-inline constexpr std::int32_t kBassDecayIndex = 4;
-inline constexpr std::int32_t kBassReleaseIndex = 5;
-inline constexpr std::int32_t kBassAttackIndex = 6;
+inline constexpr std::int32_t kBassLevelIndex = parameterIndex(ParameterOwner::BassDrum, "Bass", "Level");
+inline constexpr std::int32_t kBassPanIndex = parameterIndex(ParameterOwner::BassDrum, "Bass", "Pan");
+inline constexpr std::int32_t kBassTuneIndex = parameterIndex(ParameterOwner::BassDrum, "Bass", "Tune");
+inline constexpr std::int32_t kBassPitchIndex = parameterIndex(ParameterOwner::BassDrum, "Bass", "Pitch");
+inline constexpr std::int32_t kBassDecayIndex = parameterIndex(ParameterOwner::BassDrum, "Bass", "Decay");
+inline constexpr std::int32_t kBassReleaseIndex = parameterIndex(ParameterOwner::BassDrum, "Bass", "Release");
+inline constexpr std::int32_t kBassAttackIndex = parameterIndex(ParameterOwner::BassDrum, "Bass", "Attack");
 
 // The bass drum's derived parameter values in one precision.
 template <typename T> struct BassDrumLane {

@@ -24,14 +24,14 @@
 
 namespace korval {
 
-inline constexpr std::int32_t kClapLevelIndex = 26;
-inline constexpr std::int32_t kClapPanIndex = 27;
-inline constexpr std::int32_t kClapTune1Index = 28;
-inline constexpr std::int32_t kClapTune2Index = 29;
-inline constexpr std::int32_t kClapDecay1Index = 30;
-inline constexpr std::int32_t kClapDecay2Index = 31;
-inline constexpr std::int32_t kClapDecay3Index = 32;
-inline constexpr std::int32_t kClapReverbIndex = 33;
+inline constexpr std::int32_t kClapLevelIndex = parameterIndex(ParameterOwner::Clap, "Clap", "Level");
+inline constexpr std::int32_t kClapPanIndex = parameterIndex(ParameterOwner::Clap, "Clap", "Pan");
+inline constexpr std::int32_t kClapTune1Index = parameterIndex(ParameterOwner::Clap, "Clap", "Tune1");
+inline constexpr std::int32_t kClapTune2Index = parameterIndex(ParameterOwner::Clap, "Clap", "Tune2");
+inline constexpr std::int32_t kClapDecay1Index = parameterIndex(ParameterOwner::Clap, "Clap", "Decay1");
+inline constexpr std::int32_t kClapDecay2Index = parameterIndex(ParameterOwner::Clap, "Clap", "Decay2");
+inline constexpr std::int32_t kClapDecay3Index = parameterIndex(ParameterOwner::Clap, "Clap", "Decay3");
+inline constexpr std::int32_t kClapReverbIndex = parameterIndex(ParameterOwner::Clap, "Clap", "Reverb");
 
 // The clap's derived values read by the frame render, in one precision.
 template <typename T> struct ClapLane {

@@ -24,14 +24,14 @@
 
 namespace korval {
 
-inline constexpr std::int32_t kCrashLevelIndex = 39;
-inline constexpr std::int32_t kCrashPanIndex = 40;
-inline constexpr std::int32_t kCrashTuneIndex = 41;
-inline constexpr std::int32_t kCrashDecayIndex = 42;
-inline constexpr std::int32_t kRideLevelIndex = 43;
-inline constexpr std::int32_t kRidePanIndex = 44;
-inline constexpr std::int32_t kRideTuneIndex = 45;
-inline constexpr std::int32_t kRideDecayIndex = 46;
+inline constexpr std::int32_t kCrashLevelIndex = parameterIndex(ParameterOwner::Cymbals, "Crash", "Level");
+inline constexpr std::int32_t kCrashPanIndex = parameterIndex(ParameterOwner::Cymbals, "Crash", "Pan");
+inline constexpr std::int32_t kCrashTuneIndex = parameterIndex(ParameterOwner::Cymbals, "Crash", "Tune");
+inline constexpr std::int32_t kCrashDecayIndex = parameterIndex(ParameterOwner::Cymbals, "Crash", "Decay");
+inline constexpr std::int32_t kRideLevelIndex = parameterIndex(ParameterOwner::Cymbals, "Ride", "Level");
+inline constexpr std::int32_t kRidePanIndex = parameterIndex(ParameterOwner::Cymbals, "Ride", "Pan");
+inline constexpr std::int32_t kRideTuneIndex = parameterIndex(ParameterOwner::Cymbals, "Ride", "Tune");
+inline constexpr std::int32_t kRideDecayIndex = parameterIndex(ParameterOwner::Cymbals, "Ride", "Decay");
 
 // The crash's derived parameter values in one precision.
 template <typename T> struct CrashLane {

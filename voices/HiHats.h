@@ -24,11 +24,12 @@
 
 namespace korval {
 
-inline constexpr std::int32_t kHatLevelIndex = 34;
-inline constexpr std::int32_t kHatPanIndex = 35;
-inline constexpr std::int32_t kHatTuneIndex = 36;
-inline constexpr std::int32_t kClosedHatDecayIndex = 37;
-inline constexpr std::int32_t kOpenHatDecayIndex = 38;
+inline constexpr std::int32_t kHatLevelIndex = parameterIndex(ParameterOwner::HiHats, "Hihats", "Level");
+inline constexpr std::int32_t kHatPanIndex = parameterIndex(ParameterOwner::HiHats, "Hihats", "Pan");
+inline constexpr std::int32_t kHatTuneIndex = parameterIndex(ParameterOwner::HiHats, "Hihats", "Tune");
+inline constexpr std::int32_t kClosedHatDecayIndex =
+    parameterIndex(ParameterOwner::HiHats, "Closed", "Decay");
+inline constexpr std::int32_t kOpenHatDecayIndex = parameterIndex(ParameterOwner::HiHats, "Open", "Decay");
 
 // The hats' derived parameter values in one precision.
 template <typename T> struct HiHatsLane {

@@ -27,8 +27,8 @@
 
 namespace korval {
 
-inline constexpr std::int32_t kRimLevelIndex = 24;
-inline constexpr std::int32_t kRimPanIndex = 25;
+inline constexpr std::int32_t kRimLevelIndex = parameterIndex(ParameterOwner::Rimshot, "Rimshot", "Level");
+inline constexpr std::int32_t kRimPanIndex = parameterIndex(ParameterOwner::Rimshot, "Rimshot", "Pan");
 
 // The group's derived parameter values in one precision.
 template <typename T> struct RimshotGroupLane {

@@ -29,11 +29,11 @@
 
 namespace korval {
 
-inline constexpr std::int32_t kSnareLevelIndex = 7;
-inline constexpr std::int32_t kSnarePanIndex = 8;
-inline constexpr std::int32_t kSnareTuneIndex = 9;
-inline constexpr std::int32_t kSnareDecayIndex = 10;
-inline constexpr std::int32_t kSnareSnapIndex = 11;
+inline constexpr std::int32_t kSnareLevelIndex = parameterIndex(ParameterOwner::SnareDrum, "Snare", "Level");
+inline constexpr std::int32_t kSnarePanIndex = parameterIndex(ParameterOwner::SnareDrum, "Snare", "Pan");
+inline constexpr std::int32_t kSnareTuneIndex = parameterIndex(ParameterOwner::SnareDrum, "Snare", "Tune");
+inline constexpr std::int32_t kSnareDecayIndex = parameterIndex(ParameterOwner::SnareDrum, "Snare", "Decay");
+inline constexpr std::int32_t kSnareSnapIndex = parameterIndex(ParameterOwner::SnareDrum, "Snare", "Snap");
 
 // The snare's derived parameter values in one precision.
 template <typename T> struct SnareDrumLane {

@@ -30,8 +30,19 @@
 namespace korval {
 
 inline constexpr std::int32_t kTomCount = 3;
-inline constexpr std::int32_t kFirstTomIndex = 12; // Level, Pan, Tune, Decay of the low tom, then mid, high
+// Level, Pan, Tune, Decay of the low tom, then of the mid and the high tom.
+inline constexpr std::int32_t kFirstTomIndex = parameterIndex(ParameterOwner::Toms, "Low Tom", "Level");
 inline constexpr std::int32_t kTomParameterStride = 4;
+static_assert([] {
+    constexpr const char* kTomNames[kTomCount] = {"Low Tom", "Mid Tom", "Hi Tom"};
+    constexpr const char* kTomLabels[kTomParameterStride] = {"Level", "Pan", "Tune", "Decay"};
+    for (std::int32_t tom = 0; tom < kTomCount; ++tom)
+        for (std::int32_t k = 0; k < kTomParameterStride; ++k)
+            if (parameterIndex(ParameterOwner::Toms, kTomNames[tom], kTomLabels[k]) !=
+                kFirstTomIndex + tom * kTomParameterStride + k)
+                return false;
+    return true;
+}());
 
 // The toms' derived parameter values in one precision, indexed low, mid, high.
 template <typename T> struct TomsLane {

@@ -3,13 +3,12 @@
 // rendered per second of processor time.
 #include "app/OfflineRenderer.h"
 #include "bench/DensePart.h"
+#include "host/PluginEntry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
-
-extern "C" vst::AEffect* KORVAL_VST_CALL VSTPluginMain(vst::audioMasterCallback host);
 
 namespace {
 

@@ -110,7 +110,7 @@ TYPED_TEST(BiquadFilterTyped, CoefficientsFollowFrequencyAndResonanceButNotGainA
     // After a reset the same arguments recompute, so a pending gain change takes effect.
     this->filter.reset();
     stepFilter<T>(this->filter, Response::HighPass, T(0), T(440), T(0.25), T(3));
-    EXPECT_NEAR(this->lane().b1, b1AtGainTwo * T(1.5), std::abs(b1AtGainTwo) * 1e-6);
+    EXPECT_NEAR(this->lane().b1, b1AtGainTwo * T(1.5), static_cast<double>(std::abs(b1AtGainTwo)) * 1e-6);
     // A frequency change recomputes too.
     stepFilter<T>(this->filter, Response::HighPass, T(0), T(880), T(0.25), T(3));
     EXPECT_EQ(this->lane().norm, normAt<T>(81, T(0.25)));

@@ -3,26 +3,40 @@
 // Any change to the arithmetic, to the order of random draws or to when a block runs shows here as a
 // changed hash, so work on speed can prove that it leaves every sample as it was.
 //
-// The hashes are made by this program, never edited by hand. After a deliberate change of the sound,
-// remake them with
+// A case that fails says where its render moved: the first differing frame and the largest difference.
+// Each case that passes leaves its samples, checked against the committed hash, as a reference render
+// in the build folder (golden-renders/, native builds); a later failure there is placed to the frame.
+// Without one (a fresh build, the Windows builds) the failure is placed to a window of
+// kGoldenWindowFrames frames by the low-resolution envelope committed in GoldenRenderEnvelopes.h: per
+// window a hash of the samples and their peak, whose change bounds the largest difference from below.
+//
+// The hashes and the envelopes are made by this program, never edited by hand, and remade only after
+// a deliberate change of the sound, never to make a change pass: run from the source folder
 //   KORVAL_GOLDEN_RENDER_OUTPUT=tests/host/GoldenRenderHashes.h
 //   build/native/tests/korval_host_tests --gtest_filter='GoldenRenderHashes.*'
-// (both on one line, run from the source folder), and commit the new file with the change that explains it.
+// (both on one line; the envelopes are written beside the hashes, as GoldenRenderEnvelopes.h), and
+// commit both files with the change that explains them.
+#include "tests/host/GoldenRenderComparison.h"
+#include "tests/host/GoldenRenderEnvelopes.h"
 #include "tests/host/GoldenRenderHashes.h"
 #include "tests/host/TestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace korval::testing {
@@ -270,30 +284,58 @@ private:
     std::uint64_t value = 0xCBF29CE484222325ull;
 };
 
+// Whether the case renders its block blockIndex in single precision.
+bool rendersSingleBlock(const GoldenCase& golden, std::int64_t blockIndex)
+{
+    return golden.precision == PrecisionMode::Single ||
+           (golden.precision == PrecisionMode::Alternating && blockIndex % 2 == 0);
+}
+
+// The hash of a render of the case: each block's samples in the precision it was rendered in
+// (single-precision samples are held widened exactly, so narrowing gives back their bits).
+std::uint64_t goldenHash(const GoldenCase& golden, const RenderRecord& render)
+{
+    SampleHash hash;
+    const auto frames = static_cast<std::int64_t>(render.left.size());
+    for (std::int64_t frame = 0; frame < frames; ++frame) {
+        const auto i = static_cast<std::size_t>(frame);
+        if (rendersSingleBlock(golden, frame / golden.blockSize)) {
+            hash.add(static_cast<float>(render.left[i]));
+            hash.add(static_cast<float>(render.right[i]));
+        } else {
+            hash.add(render.left[i]);
+            hash.add(render.right[i]);
+        }
+    }
+    return hash.result();
+}
+
 template <typename T>
 void renderBlock(TestHost& host, std::vector<T>& left, std::vector<T>& right, std::int32_t frames,
-                 SampleHash& hash)
+                 RenderRecord& render)
 {
     std::fill(left.begin(), left.end(), std::numeric_limits<T>::quiet_NaN());
     std::fill(right.begin(), right.end(), std::numeric_limits<T>::quiet_NaN());
     host.render(left.data(), right.data(), frames);
-    for (std::int32_t i = 0; i < frames; ++i) {
-        hash.add(left[static_cast<std::size_t>(i)]);
-        hash.add(right[static_cast<std::size_t>(i)]);
-    }
+    render.left.insert(render.left.end(), left.begin(), left.begin() + frames);
+    render.right.insert(render.right.end(), right.begin(), right.begin() + frames);
 }
 
-// Plays the case's session on a fresh instance, block by block, and hashes what it renders.
-std::uint64_t renderHash(const GoldenCase& golden)
+// Plays the case's session on a fresh instance, block by block, and keeps what it renders.
+RenderRecord renderSession(const GoldenCase& golden)
 {
+    RenderRecord render;
+    render.name = golden.name;
+    render.doublePrecision = golden.precision != PrecisionMode::Single;
     const Session session = sessionFor(golden);
     TestHost host;
     if (!host.loaded())
-        return 0;
+        return render;
     const auto blockSize = static_cast<std::size_t>(golden.blockSize);
     std::vector<float> singleLeft(blockSize), singleRight(blockSize);
     std::vector<double> doubleLeft(blockSize), doubleRight(blockSize);
-    SampleHash hash;
+    render.left.reserve(static_cast<std::size_t>(session.frames));
+    render.right.reserve(static_cast<std::size_t>(session.frames));
     std::size_t next = 0;
     std::int64_t blockIndex = 0;
     for (std::int64_t start = 0; start < session.frames; start += golden.blockSize, ++blockIndex) {
@@ -320,23 +362,84 @@ std::uint64_t renderHash(const GoldenCase& golden)
         }
         if (!messages.empty())
             host.sendEvents(messages);
-        const bool single = golden.precision == PrecisionMode::Single ||
-                            (golden.precision == PrecisionMode::Alternating && blockIndex % 2 == 0);
-        if (single)
-            renderBlock(host, singleLeft, singleRight, frames, hash);
+        if (rendersSingleBlock(golden, blockIndex))
+            renderBlock(host, singleLeft, singleRight, frames, render);
         else
-            renderBlock(host, doubleLeft, doubleRight, frames, hash);
+            renderBlock(host, doubleLeft, doubleRight, frames, render);
     }
-    return hash.result();
+    return render;
 }
 
 // On a thread of its own, whose random sequence starts afresh, so every run draws the same values.
-std::uint64_t renderHashOnNewThread(const GoldenCase& golden)
+RenderRecord renderOnNewThread(const GoldenCase& golden)
 {
-    std::uint64_t result = 0;
-    std::thread worker([&] { result = renderHash(golden); });
+    RenderRecord result;
+    std::thread worker([&] { result = renderSession(golden); });
     worker.join();
     return result;
+}
+
+// Where a native build keeps the reference renders of the cases that passed; none in other builds.
+std::string referencePath(const GoldenCase& golden)
+{
+#ifdef KORVAL_GOLDEN_REFERENCE_DIR
+    return std::string(KORVAL_GOLDEN_REFERENCE_DIR) + "/" + golden.name + ".bin";
+#else
+    (void)golden;
+    return {};
+#endif
+}
+
+// The reference render of the case if one is kept and holds the committed samples.
+bool readReference(const GoldenCase& golden, std::uint64_t committedHash, RenderRecord& reference)
+{
+    const std::string path = referencePath(golden);
+    std::vector<RenderRecord> records;
+    std::string error;
+    if (path.empty() || !std::filesystem::exists(path) || !readRenderFile(path, records, error) ||
+        records.size() != 1 || goldenHash(golden, records[0]) != committedHash)
+        return false;
+    reference = std::move(records[0]);
+    return true;
+}
+
+// Keeps a render that holds the committed samples as the case's reference, unless one is kept already.
+void keepReference(const GoldenCase& golden, std::uint64_t committedHash, const RenderRecord& render)
+{
+    const std::string path = referencePath(golden);
+    RenderRecord kept;
+    if (path.empty() || readReference(golden, committedHash, kept))
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    // Written aside and renamed, so a test reading it meanwhile sees the whole file or none. A
+    // reference only helps to place a later failure; a build folder that cannot take one loses nothing
+    // else.
+    const std::string partial = path + ".partial";
+    if (writeRenderFile(partial, {render}))
+        std::filesystem::rename(partial, path, ignored);
+}
+
+const GoldenEnvelope* committedEnvelope(const std::string& name)
+{
+    for (const GoldenEnvelope& entry : kGoldenRenderEnvelopes)
+        if (name == entry.name)
+            return &entry;
+    return nullptr;
+}
+
+// Where a render that missed the committed hash moved, from the best evidence at hand.
+std::string whereItMoved(const GoldenCase& golden, std::uint64_t committedHash, const RenderRecord& render)
+{
+    RenderRecord reference;
+    if (readReference(golden, committedHash, reference))
+        return describe(compareSamples(reference, render)) + " (against the reference render " +
+               referencePath(golden) + ")";
+    const GoldenEnvelope* envelope = committedEnvelope(golden.name);
+    if (envelope == nullptr)
+        return "no committed envelope to place the difference";
+    return describe(compareEnvelopes(envelope->windows, envelopeOf(render))) +
+           " (against the committed envelope; a native build where the case passed places it to the frame)";
 }
 
 const GoldenRenderHash* committedHash(const std::string& name)
@@ -366,15 +469,99 @@ TEST_P(GoldenRender, RendersTheCommittedSamples)
     const GoldenCase& golden = GetParam();
     const GoldenRenderHash* committed = committedHash(golden.name);
     ASSERT_NE(committed, nullptr) << "no committed hash for " << golden.name;
-    const std::uint64_t rendered = renderHashOnNewThread(golden);
-    EXPECT_EQ(rendered, committed->hash)
-        << golden.name << " renders " << hexHash(rendered) << " instead of " << hexHash(committed->hash);
+    const RenderRecord render = renderOnNewThread(golden);
+    const std::uint64_t rendered = goldenHash(golden, render);
+    if (rendered != committed->hash) {
+        ADD_FAILURE() << golden.name << " renders " << hexHash(rendered) << " instead of "
+                      << hexHash(committed->hash) << ": " << whereItMoved(golden, committed->hash, render);
+        return;
+    }
+    keepReference(golden, committed->hash, render);
+    // The envelope must belong to the committed samples, or it would place a later failure wrongly.
+    const GoldenEnvelope* envelope = committedEnvelope(golden.name);
+    ASSERT_NE(envelope, nullptr) << "no committed envelope for " << golden.name;
+    const std::vector<GoldenWindow> windows = envelopeOf(render);
+    EXPECT_TRUE(
+        std::equal(windows.begin(), windows.end(), envelope->windows.begin(), envelope->windows.end()))
+        << "the committed envelope of " << golden.name << " does not belong to its committed hash";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKit, GoldenRender, ::testing::ValuesIn(goldenCases()),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
 
-// Writes a new GoldenRenderHashes.h when KORVAL_GOLDEN_RENDER_OUTPUT names a file; skipped otherwise.
+// A golden render changed by one unit in the last place at one frame and by 0.5 at a later one is
+// placed at those frames against its own samples, and to the first one's window by the committed
+// envelope; the failure message names the place.
+TEST(GoldenRenderDiagnosis, PlacesAChangedGoldenRenderAtItsFrame)
+{
+    const std::vector<GoldenCase> cases = goldenCases();
+    const auto golden = std::find_if(cases.begin(), cases.end(),
+                                     [](const GoldenCase& c) { return c.name == "House_tails_Double_47"; });
+    ASSERT_NE(golden, cases.end());
+    const GoldenRenderHash* committed = committedHash(golden->name);
+    const GoldenEnvelope* envelope = committedEnvelope(golden->name);
+    ASSERT_NE(committed, nullptr);
+    ASSERT_NE(envelope, nullptr);
+    const RenderRecord render = renderOnNewThread(*golden);
+    ASSERT_EQ(goldenHash(*golden, render), committed->hash);
+    constexpr std::int64_t kFirst = 40000;
+    constexpr std::int64_t kLarge = 50001;
+    RenderRecord changed = render;
+    double& first = changed.left[static_cast<std::size_t>(kFirst)];
+    first = std::nextafter(first, first < 0.0 ? -1.0 : 1.0);
+    changed.right[static_cast<std::size_t>(kLarge)] += 0.5;
+    EXPECT_NE(goldenHash(*golden, changed), committed->hash);
+
+    const RenderDifference exact = compareSamples(render, changed);
+    EXPECT_EQ(exact.firstFrame, kFirst);
+    EXPECT_EQ(exact.largestFrame, kLarge);
+    EXPECT_NEAR(exact.largest, 0.5, 1e-12);
+
+    const RenderDifference windowed = compareEnvelopes(envelope->windows, envelopeOf(changed));
+    EXPECT_LE(windowed.firstFrame, kFirst);
+    EXPECT_GT(windowed.firstFrameEnd, kFirst);
+    EXPECT_LE(windowed.largest, exact.largest);
+
+    const std::string message = whereItMoved(*golden, committed->hash, changed);
+    const bool placed = message.find("first differing frame 40000,") != std::string::npos ||
+                        message.find("first difference within frames " + std::to_string(windowed.firstFrame) +
+                                     "..") != std::string::npos;
+    EXPECT_TRUE(placed) << message;
+}
+
+// The envelopes' header: one array of windows per case, then the table of cases.
+std::string envelopeHeader(const std::vector<std::pair<std::string, std::vector<GoldenWindow>>>& envelopes)
+{
+    std::ostringstream text;
+    text << "// Low-resolution envelopes of the golden renders of GoldenRenderTest.cpp, one per case: per "
+            "window\n"
+            "// of kGoldenWindowFrames frames a hash of the samples and their peak. Made by that test with "
+            "the\n"
+            "// hashes (see its first lines); never edited by hand.\n"
+            "// clang-format off\n"
+            "#pragma once\n\n"
+            "#include \"tests/host/GoldenRenderComparison.h\"\n\n"
+            "namespace korval::testing {\n";
+    for (std::size_t n = 0; n < envelopes.size(); ++n) {
+        text << "\ninline constexpr GoldenWindow kGoldenEnvelope" << n << "[] = {";
+        const std::vector<GoldenWindow>& windows = envelopes[n].second;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            char entry[64];
+            std::snprintf(entry, sizeof entry, "{0x%08Xu, %af}", static_cast<unsigned>(windows[i].hash),
+                          static_cast<double>(windows[i].peak));
+            text << (i % 3 == 0 ? "\n    " : " ") << entry << ",";
+        }
+        text << "\n};\n";
+    }
+    text << "\ninline constexpr GoldenEnvelope kGoldenRenderEnvelopes[] = {\n";
+    for (std::size_t n = 0; n < envelopes.size(); ++n)
+        text << "    {\"" << envelopes[n].first << "\", kGoldenEnvelope" << n << "},\n";
+    text << "};\n\n} // namespace korval::testing\n";
+    return text.str();
+}
+
+// Writes a new GoldenRenderHashes.h when KORVAL_GOLDEN_RENDER_OUTPUT names a file, and the envelopes
+// beside it as GoldenRenderEnvelopes.h; skipped otherwise.
 TEST(GoldenRenderHashes, AreRemadeOnRequest)
 {
     const char* path = std::getenv("KORVAL_GOLDEN_RENDER_OUTPUT");
@@ -391,12 +578,21 @@ TEST(GoldenRenderHashes, AreRemadeOnRequest)
             "    std::uint64_t hash;\n"
             "};\n\n"
             "inline constexpr GoldenRenderHash kGoldenRenderHashes[] = {\n";
-    for (const GoldenCase& golden : goldenCases())
-        text << "    {\"" << golden.name << "\", " << hexHash(renderHashOnNewThread(golden)) << "},\n";
+    std::vector<std::pair<std::string, std::vector<GoldenWindow>>> envelopes;
+    for (const GoldenCase& golden : goldenCases()) {
+        const RenderRecord render = renderOnNewThread(golden);
+        text << "    {\"" << golden.name << "\", " << hexHash(goldenHash(golden, render)) << "},\n";
+        envelopes.emplace_back(golden.name, envelopeOf(render));
+    }
     text << "};\n\n} // namespace korval::testing\n";
     std::ofstream file(path);
     file << text.str();
     ASSERT_TRUE(file.good()) << "could not write " << path;
+    const std::filesystem::path envelopePath =
+        std::filesystem::path(path).parent_path() / "GoldenRenderEnvelopes.h";
+    std::ofstream envelopeFile(envelopePath);
+    envelopeFile << envelopeHeader(envelopes);
+    ASSERT_TRUE(envelopeFile.good()) << "could not write " << envelopePath;
 }
 
 } // namespace

@@ -72,9 +72,9 @@ TYPED_TEST(RimshotThroughHost, RimshotVelocityActsLikeTheLevel)
         ASSERT_NEAR(static_cast<double>(lowLevel.left[i]), static_cast<double>(lowVelocity.left[i]),
                     tolerance)
             << "frame " << i;
-        scaledDifference =
-            std::fmax(scaledDifference, std::fabs(static_cast<double>(lowLevel.left[i]) -
-                                                  static_cast<double>(full.left[i]) * fraction));
+        scaledDifference = std::fmax(
+            scaledDifference, std::fabs(static_cast<double>(lowLevel.left[i]) -
+                                        static_cast<double>(full.left[i]) * static_cast<double>(fraction)));
     }
     EXPECT_GT(scaledDifference, 0.05 * peak);
 }

@@ -3,6 +3,7 @@
 // as a sequencer would.
 #pragma once
 
+#include "host/PluginEntry.h"
 #include "host/VstInterface.h"
 #include "tests/host/Scenario.h"
 
@@ -14,7 +15,8 @@
 
 namespace korval::testing {
 
-using EntryFunction = vst::AEffect*(KORVAL_VST_CALL*)(vst::audioMasterCallback);
+// The type of the entry function the module exports.
+using EntryFunction = decltype(&VSTPluginMain);
 
 // The module to load: the one just built, or the file named by the environment variable KORVAL_MODULE
 // when it is set (to try a copy elsewhere).

@@ -217,8 +217,9 @@ TYPED_TEST(RimshotGroupTest, RimshotLevelAndVelocityActAsOneProduct)
     for (std::size_t i = 0; i < lowLevel.size(); ++i) {
         ASSERT_NEAR(static_cast<double>(lowLevel[i]), static_cast<double>(lowVelocity[i]), tolerance)
             << "frame " << i;
-        scaledDifference = std::fmax(scaledDifference, std::fabs(static_cast<double>(lowLevel[i]) -
-                                                                 static_cast<double>(full[i]) * fraction));
+        scaledDifference = std::fmax(scaledDifference,
+                                     std::fabs(static_cast<double>(lowLevel[i]) -
+                                               static_cast<double>(full[i]) * static_cast<double>(fraction)));
     }
     // Lowering the product shifts the balance toward the 1 kHz tone instead of scaling the sound.
     EXPECT_GT(scaledDifference, 0.05 * peak);

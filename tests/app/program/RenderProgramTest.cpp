@@ -1,6 +1,7 @@
 // The renderer program run as a user runs it: its files, its exit status and its messages.
 #include "app/PluginHost.h"
 #include "app/StemGroups.h"
+#include "host/PluginEntry.h"
 #include "host/ProductVersion.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern "C" vst::AEffect* KORVAL_VST_CALL VSTPluginMain(vst::audioMasterCallback host);
 extern char** environ;
 
 namespace korval {

@@ -3,6 +3,7 @@
 // and program changes between blocks. Records for queued events come from a pool that grows only
 // inside processEvents.
 #include "host/DrumPlugin.h"
+#include "host/PluginEntry.h"
 #include "host/VstInterface.h"
 #include "tests/host/allocation/CountingAllocator.h"
 
@@ -10,8 +11,6 @@
 
 #include <array>
 #include <vector>
-
-extern "C" vst::AEffect* VSTPluginMain(vst::audioMasterCallback hostCallback);
 
 using korval::testing::allocations;
 using korval::testing::counting;

@@ -143,9 +143,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// |a - b|, infinite when exactly one is NaN or they are infinities of different sign; 0 when the bits
-// are the same.
-double difference(double a, double b)
+} // namespace
+
+double sampleDifference(double a, double b)
 {
     if (std::memcmp(&a, &b, sizeof a) == 0)
         return 0.0;
@@ -154,8 +154,6 @@ double difference(double a, double b)
     const double d = std::fabs(a - b);
     return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
 }
-
-} // namespace
 
 std::vector<ReferenceCase> referenceCases()
 {
@@ -303,7 +301,7 @@ RenderComparison compareRenders(const std::vector<RenderRecord>& expected,
             for (std::size_t i = 0; i < a.size(); ++i) {
                 ++summary.samples;
                 sounding = sounding || a[i] != 0.0;
-                const double d = difference(a[i], b[i]);
+                const double d = sampleDifference(a[i], b[i]);
                 if (d == 0.0 && std::memcmp(&a[i], &b[i], sizeof(double)) == 0)
                     continue;
                 identical = false;

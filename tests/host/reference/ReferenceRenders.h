@@ -37,6 +37,10 @@ std::vector<RenderRecord> renderReferenceCases();
 bool writeRenderFile(const std::string& path, const std::vector<RenderRecord>& records);
 bool readRenderFile(const std::string& path, std::vector<RenderRecord>& records, std::string& error);
 
+// |a - b|, infinite when exactly one is NaN or they are infinities of different sign; 0 when the bits
+// are the same.
+double sampleDifference(double a, double b);
+
 // How one precision of two render sets compares.
 struct PrecisionComparison {
     std::size_t records = 0;

@@ -191,7 +191,7 @@ TEST_F(DirectPlugin, HostChangesReachTheEngineWhenTheAudioSideNextStartsAndTheHo
 
 // What a host calling everything from one thread hears does not depend on when the engine takes the
 // host's changes: the same random run of calls, once with the engine brought up to date after every
-// call (a block of 0 frames), as if each call acted at once, and once as the calls come.
+// call, as if each call acted at once, and once as the calls come.
 TEST(HostChangeTiming, OneThreadHearsTheSameSamplesAsWhenEveryCallActsAtOnce)
 {
     const std::uint32_t start = randomState();
@@ -203,11 +203,11 @@ TEST(HostChangeTiming, OneThreadHearsTheSameSamplesAsWhenEveryCallActsAtOnce)
         std::vector<double> take;
         std::vector<float> left(64), right(64);
         std::vector<double> leftDouble(64), rightDouble(64);
+        // An empty event list starts the audio side and changes nothing else.
+        EventList none({});
         const auto settle = [&] {
-            if (atOnce) {
-                float* outputs[2] = {left.data(), right.data()};
-                plugin.processReplacing(nullptr, outputs, 0);
-            }
+            if (atOnce)
+                plugin.processEvents(none.list());
         };
         for (std::int32_t block = 0; block < 600; ++block) {
             for (std::uint32_t call = calls() % 4; call > 0; --call) {

@@ -134,11 +134,10 @@ bool DrumPlugin::canParameterBeAutomated(VstInt32 index)
 
 void DrumPlugin::setSampleRate(float rate)
 {
-    // A rate of 0, a negative, infinite or NaN rate, or one so small that 100 / rate overflows single
-    // precision would poison every derived value; the current rate stays instead.
-    if (!(std::isfinite(rate) && rate > 0.0f))
-        return;
-    if (!std::isfinite(static_cast<float>(100.0 / static_cast<double>(rate))))
+    // A rate below the lowest one (0, negative and NaN included) or an infinite rate would put the
+    // filters' fixed frequencies past half the rate or poison every derived value; the current rate
+    // stays instead.
+    if (!(rate >= kLowestSampleRate && std::isfinite(rate)))
         return;
     exclusion.beginExclusive();
     // Changes the host made before this call act before it, as they would had they acted at once.

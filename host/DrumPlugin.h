@@ -22,6 +22,10 @@ inline constexpr const char* kEffectName = "Korvaltronique";
 inline constexpr const char* kProductString = "Korvaltronique";
 inline constexpr const char* kVendorString = "Korval";
 inline constexpr vst::VstInt32 kVendorVersion = 1000;
+// The lowest sample rate an instance accepts, in Hz. The clap's band-pass centres up to 2500 Hz with no
+// limit of its own: below 5000 Hz that passes half the rate, where the filter's poles leave the unit
+// circle. 6000 Hz keeps it, and the engine's fixed 2500 Hz low-pass, at most 5/6 of half the rate.
+inline constexpr float kLowestSampleRate = 6000.0f;
 inline constexpr std::array<const char*, kProgramCount> kProgramNames = {"House Kit", "Elektro Kit",
                                                                          "Classic Kit"};
 
@@ -64,9 +68,9 @@ public:
     void getParameterDisplay(vst::VstInt32 index, char* text) override;
     bool canParameterBeAutomated(vst::VstInt32 index) override;
 
-    // A rate that is not finite and positive, or so small that its derived values overflow, is
-    // ignored. Otherwise the queues are cleared, every voice silenced and every rate-dependent value
-    // recomputed. Any thread but the audio side's; runs alone (see above).
+    // A rate below kLowestSampleRate, or not finite, is ignored. Otherwise the queues are cleared, every
+    // voice silenced and every rate-dependent value recomputed. Any thread but the audio side's; runs
+    // alone (see above).
     void setSampleRate(float rate) override;
 
     // Audio side, between blocks: stamps each note and controller message with its frame in the coming

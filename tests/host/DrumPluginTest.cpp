@@ -256,13 +256,29 @@ TEST_F(DirectPlugin, SampleRateChangeDropsQueuedRecordsAndBadRatesAreIgnored)
                               std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity(),
                               std::numeric_limits<float>::quiet_NaN(),
-                              1e-38f};
+                              1e-38f,
+                              1e-30f,
+                              0.001f,
+                              1.0f,
+                              1.5f,
+                              2.0f,
+                              5.0f,
+                              10.0f,
+                              20.0f,
+                              50.0f,
+                              100.0f,
+                              std::nextafter(kLowestSampleRate, 0.0f)};
     send({{500, 0x90, 38, 100}, {500, 0xB0, 40, 0}});
     for (float rate : badRates) {
         plugin.setSampleRate(rate);
         EXPECT_EQ(plugin.currentSampleRate(), 44100.0f) << rate;
         EXPECT_EQ(plugin.notes().size(), 1u) << rate;
         EXPECT_EQ(plugin.voiceEngine().sharedState().doubleValues.envelopeRateScale, 100.0 * (1.0 / 44100.0));
+    }
+    // The lowest rate and every rate from 8000 Hz up are taken.
+    for (float rate : {kLowestSampleRate, 8000.0f, 11025.0f, 1e6f}) {
+        plugin.setSampleRate(rate);
+        EXPECT_EQ(plugin.currentSampleRate(), rate);
     }
     plugin.setSampleRate(48000.0f);
     EXPECT_EQ(plugin.currentSampleRate(), 48000.0f);

@@ -27,6 +27,16 @@ std::int32_t addFrames(std::int32_t frame, std::int32_t delay)
                                                           : static_cast<std::int32_t>(sum);
 }
 
+// A subnormal output sample becomes 0 (of its sign): hosts' processing after us slows down on
+// subnormal numbers, and a level or master value set just above 0 would hand them some. Every other
+// sample, zeros included, stays as it is.
+template <typename T> void flushSubnormals(T* samples, std::int32_t frames)
+{
+    for (std::int32_t i = 0; i < frames; ++i)
+        if (std::fabs(samples[i]) < std::numeric_limits<T>::min())
+            samples[i] = samples[i] * T(0);
+}
+
 } // namespace
 
 DrumPlugin::DrumPlugin(audioMasterCallback callback) : AudioEffectX(callback, kProgramCount, kParameterCount)
@@ -260,6 +270,8 @@ template <typename T> void DrumPlugin::renderBlock(T** outputs, VstInt32 sampleF
         engine.process(engineKit, left, right, frames, FrameEvents{*this});
     else
         engine.processDouble(engineKit, left, right, frames, FrameEvents{*this});
+    flushSubnormals(left, frames);
+    flushSubnormals(right, frames);
     controllerQueue.clear();
     noteQueue.carryOver(frames);
 }

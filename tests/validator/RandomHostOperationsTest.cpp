@@ -119,11 +119,11 @@ std::string runOperations(std::uint64_t seed)
                 static_cast<std::int32_t>(random() % 8 == 0 ? random() % 4097 : random() % 300);
             std::string problem;
             if (random() % 2 == 0) {
-                renderBlock(host->effect(), single, frames, 1000.0f);
-                problem = single.check(frames, kOutputBound);
+                renderBlock(host->effect(), single, frames, 1e6f);
+                problem = single.check(frames, testing::kAutomationOutputBound);
             } else {
-                renderBlock(host->effect(), twin, frames, 1000.0);
-                problem = twin.check(frames, kOutputBound);
+                renderBlock(host->effect(), twin, frames, 1e6);
+                problem = twin.check(frames, testing::kAutomationOutputBound);
             }
             if (!problem.empty())
                 return where + ": " + problem;

@@ -1,6 +1,8 @@
 // The validator's settings, guarded buffers and buffer checks.
 #include "tests/validator/ValidatorSupport.h"
 
+#include "host/DrumPlugin.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -49,8 +51,9 @@ std::string replayCommand(const char* test, std::uint64_t seed)
 
 const std::vector<float>& acceptedRates()
 {
-    static const std::vector<float> rates = {8000.0f,  11025.0f, 16000.0f, 22050.0f,  32000.0f, 44100.0f,
-                                             48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f};
+    static const std::vector<float> rates = {kLowestSampleRate, 7000.0f,   8000.0f,  11025.0f, 16000.0f,
+                                             22050.0f,          32000.0f,  44100.0f, 48000.0f, 88200.0f,
+                                             96000.0f,          176400.0f, 192000.0f};
     return rates;
 }
 
@@ -68,6 +71,8 @@ const std::vector<float>& ignoredRates()
                                              20.0f,
                                              50.0f,
                                              100.0f,
+                                             4000.0f,
+                                             std::nextafter(kLowestSampleRate, 0.0f),
                                              std::numeric_limits<float>::infinity(),
                                              std::numeric_limits<float>::quiet_NaN()};
     return rates;

@@ -9,6 +9,7 @@
 //                             seed replays exactly one failing run
 #pragma once
 
+#include "tests/host/HostileHostLimits.h"
 #include "tests/host/TestHost.h"
 
 #include <cstdint>
@@ -19,10 +20,11 @@
 
 namespace korval::validator {
 
-// Largest magnitude an output sample may reach in any check, automation and hostile values included.
-// Full scale is 1; a sounding kit with every level and the master at their tops stays within a few
-// units of it.
-inline constexpr double kOutputBound = 16.0;
+// Largest magnitude an output sample may reach while the parameters hold still (at their defaults or
+// set between stretches of playing): full scale is 1, and every kit at every rate stays below it with
+// every level and the master at their tops. Automation, where values jump while filters ring, has the
+// wider bound testing::kAutomationOutputBound.
+inline constexpr double kSteadyOutputBound = 16.0;
 
 std::uint64_t baseSeed();
 double runSeconds();
@@ -30,9 +32,10 @@ std::uint64_t maximumRuns();
 // The command line that replays one failing run of the named test.
 std::string replayCommand(const char* test, std::uint64_t seed);
 
-// Sample rates the validator plays at: the ones hosts use, from 8 kHz to 192 kHz.
+// Sample rates the validator plays at: the lowest the instance accepts, then the ones hosts use, from
+// 8 kHz to 192 kHz.
 const std::vector<float>& acceptedRates();
-// Rates an instance must ignore, keeping the rate it has.
+// Rates an instance must ignore, keeping the rate it has: below the lowest, or not finite.
 const std::vector<float>& ignoredRates();
 // Block sizes from 1 to 8192 frames: powers of two, odd sizes and a few hosts' favourites.
 const std::vector<std::int32_t>& blockSizes();

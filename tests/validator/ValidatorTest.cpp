@@ -60,7 +60,7 @@ TYPED_TEST(Validator, EveryRateBlockSizeAndKitRendersCleanBlocksWithNotesOffAndO
                     // Notes off: every sample written, and written as exact zeros (replacing, not adding).
                     for (std::int32_t done = 0; done < std::max(frames, 1024); done += frames) {
                         renderBlock(host.effect(), output, frames, T(0.75));
-                        ASSERT_EQ(output.check(frames, kOutputBound), "") << where;
+                        ASSERT_EQ(output.check(frames, kSteadyOutputBound), "") << where;
                         ASSERT_TRUE(output.silent(frames)) << where;
                     }
                     // Notes on: the buffers start far above the bound, so a sample not written or added to
@@ -76,7 +76,7 @@ TYPED_TEST(Validator, EveryRateBlockSizeAndKitRendersCleanBlocksWithNotesOffAndO
                                 randomNotes(random, frames, 1 + static_cast<std::int32_t>(random() % 3)));
                         }
                         renderBlock(host.effect(), output, frames, T(1000));
-                        ASSERT_EQ(output.check(frames, kOutputBound), "") << where;
+                        ASSERT_EQ(output.check(frames, kSteadyOutputBound), "") << where;
                         loudest = std::max(loudest, output.peak(frames));
                     }
                     EXPECT_GT(loudest, 0.0) << where;
@@ -91,7 +91,7 @@ TYPED_TEST(Validator, EveryRateBlockSizeAndKitRendersCleanBlocksWithNotesOffAndO
 TYPED_TEST(Validator, AutomationOfEveryParameterEvery32FramesStaysBounded)
 {
     using T = TypeParam;
-    const float rates[] = {8000.0f, 44100.0f, 192000.0f};
+    const float rates[] = {kLowestSampleRate, 44100.0f, 192000.0f};
     for (float rate : rates) {
         for (std::int32_t kit = 0; kit < kKitCount; ++kit) {
             for (bool switched : {false, true}) {
@@ -128,8 +128,8 @@ TYPED_TEST(Validator, AutomationOfEveryParameterEvery32FramesStaysBounded)
                                  static_cast<std::uint8_t>(random() % 2 == 0 ? 127 : 1 + random() % 127)});
                         if (!notes.empty())
                             host.sendEvents(notes);
-                        renderBlock(host.effect(), output, 32, T(1000));
-                        ASSERT_EQ(output.check(32, kOutputBound), "")
+                        renderBlock(host.effect(), output, 32, T(1e6));
+                        ASSERT_EQ(output.check(32, testing::kAutomationOutputBound), "")
                             << "rate " << rate << " kit " << kit << (switched ? " switched" : " random")
                             << " block " << block << " seed " << seed;
                         loudest = std::max(loudest, output.peak(32));
@@ -203,8 +203,10 @@ TYPED_TEST(Validator, HostileParameterValuesAreKeptAndPlayBounded)
                 }
                 for (int block = 0; block < 8; ++block) {
                     host.sendEvents(randomNotes(random, 256, 3));
-                    renderBlock(host.effect(), output, 256, T(1000));
-                    ASSERT_EQ(output.check(256, kOutputBound), "") << where;
+                    // Hostile values are limited to 0..1 (NaN as 0): each set of them is a jump of every
+                    // parameter, as automation makes.
+                    renderBlock(host.effect(), output, 256, T(1e6));
+                    ASSERT_EQ(output.check(256, testing::kAutomationOutputBound), "") << where;
                 }
             }
         }
@@ -221,6 +223,33 @@ TYPED_TEST(Validator, HostileParameterValuesAreKeptAndPlayBounded)
             }
         }
     });
+}
+
+// Levels set just above 0 with the master at its top: samples that small would be subnormal.
+TYPED_TEST(Validator, TinyLevelsRenderNoSubnormalSamples)
+{
+    using T = TypeParam;
+    const std::int32_t levels[] = {0, 7, 12, 16, 20, 24, 26, 34, 39, 43};
+    for (float value : {std::numeric_limits<float>::denorm_min(), 1e-38f, 1e-30f, 1e-20f}) {
+        for (std::int32_t kit = 0; kit < kKitCount; ++kit) {
+            onFreshThread([&] {
+                TestHost host;
+                ASSERT_TRUE(host.loaded());
+                host.setProgram(kit);
+                for (std::int32_t index : levels)
+                    host.setParameter(index, value);
+                host.setParameter(kMasterLevelIndex, 1.0f);
+                GuardedOutput<T> output(512);
+                std::mt19937_64 random(caseSeed(7, static_cast<std::uint64_t>(kit)));
+                for (int block = 0; block < 100; ++block) {
+                    host.sendEvents(randomNotes(random, 512, 2));
+                    renderBlock(host.effect(), output, 512, T(1000));
+                    ASSERT_EQ(output.check(512, kSteadyOutputBound), "")
+                        << "level " << value << " kit " << kit;
+                }
+            });
+        }
+    }
 }
 
 TEST(Validator, EveryOpcodeWithHostileArgumentsLeavesTheInstanceSound)
@@ -269,7 +298,7 @@ TEST(Validator, EveryOpcodeWithHostileArgumentsLeavesTheInstanceSound)
             }
             host.sendEvents(randomNotes(random, 128, 2));
             renderBlock(host.effect(), output, 128, 1000.0f);
-            ASSERT_EQ(output.check(128, kOutputBound), "") << "after opcode " << opcode;
+            ASSERT_EQ(output.check(128, kSteadyOutputBound), "") << "after opcode " << opcode;
         }
         EXPECT_GE(host.program(), 0);
         EXPECT_LT(host.program(), kKitCount);
@@ -309,8 +338,9 @@ TEST(Validator, HostileEventListsAreReadSafely)
                 header->events[i] = random() % 16 == 0 ? nullptr : reinterpret_cast<VstEvent*>(&event);
             }
             EXPECT_EQ(effect->dispatcher(effect, effProcessEvents, 0, 0, header, 0.0f), 1);
-            renderBlock(effect, output, 64, 1000.0);
-            ASSERT_EQ(output.check(64, kOutputBound), "") << "list " << list;
+            // Random controller messages move parameters as automation does.
+            renderBlock(effect, output, 64, 1e6);
+            ASSERT_EQ(output.check(64, testing::kAutomationOutputBound), "") << "list " << list;
         }
     });
 }
@@ -334,7 +364,8 @@ TYPED_TEST(Validator, RateChangesWhileSoundingStayClean)
                 const auto frames = static_cast<std::int32_t>(1 + random() % 512);
                 host.sendEvents(randomNotes(random, frames, 2));
                 renderBlock(host.effect(), output, frames, T(1000));
-                ASSERT_EQ(output.check(frames, kOutputBound), "") << "kit " << kit << " block " << block;
+                ASSERT_EQ(output.check(frames, kSteadyOutputBound), "")
+                    << "kit " << kit << " block " << block;
             }
         });
     }
@@ -394,13 +425,13 @@ TEST(Validator, EventFloodsStayBoundedAndTheBlocksNotesStillPlay)
         for (int i = 0; i < 200; ++i) {
             host.sendEvents(i % 2 == 0 ? flood : spread);
             renderBlock(host.effect(), output, 64, 1000.0f);
-            ASSERT_EQ(output.check(64, kOutputBound), "") << "list " << i;
+            ASSERT_EQ(output.check(64, kSteadyOutputBound), "") << "list " << i;
         }
         host.sendEvents(inBlock);
         double loudest = 0.0;
         for (int block = 0; block < 8; ++block) {
             renderBlock(host.effect(), output, 64, 1000.0f);
-            ASSERT_EQ(output.check(64, kOutputBound), "");
+            ASSERT_EQ(output.check(64, kSteadyOutputBound), "");
             loudest = std::max(loudest, output.peak(64));
         }
         EXPECT_GT(loudest, 0.0);
@@ -447,7 +478,7 @@ TEST(Validator, SixtyFourInstancesPlayAtOnce)
             for (std::size_t i = 0; i < hosts.size(); ++i) {
                 hosts[i]->sendEvents(randomNotes(random, 256, 2));
                 renderBlock(hosts[i]->effect(), output, 256, 1000.0);
-                ASSERT_EQ(output.check(256, kOutputBound), "") << "instance " << i;
+                ASSERT_EQ(output.check(256, kSteadyOutputBound), "") << "instance " << i;
             }
         }
         // Each instance kept its own state.

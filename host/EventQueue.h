@@ -28,8 +28,8 @@ struct QueuedEvent {
 // afterwards.
 class EventQueue {
 public:
-    // 2^12 records: twice the note-ons and controllers of the densest block a host sends (one of
-    // each per frame of a 2048-frame block), at 44 bytes a record.
+    // 2^12 records per queue, 44 bytes each: an event on every frame of a 4096-frame block, far more
+    // than a host sends in one block (the fastest MIDI wire carries about one message a millisecond).
     static constexpr std::size_t kDefaultCapacity = 4096;
     // 2^20 frames: 23.8 s ahead at 44.1 kHz, 5.5 s at 192 kHz, far beyond any block and note delay.
     static constexpr std::int32_t kMaxFramesAhead = 1 << 20;

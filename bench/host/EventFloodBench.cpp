@@ -59,11 +59,13 @@ void renderBlock(DrumPlugin& plugin, std::vector<float>& left, std::vector<float
     benchmark::DoNotOptimize(left.data());
 }
 
-// One list of 2000 far-future note-ons and one block, over and over: the flood as it arrives.
-void farFutureList(benchmark::State& state)
+// One list of 2000 note-ons due state.range(0) frames ahead and one block, over and over: the flood as
+// it arrives. Near the 32-bit limit the records are beyond any queue's reach; 500,000 frames ahead they
+// are queued until the queue is full, and then each one that comes is the latest and goes.
+void futureList(benchmark::State& state)
 {
     auto plugin = std::make_unique<DrumPlugin>(nullptr);
-    NoteList flood(kListEvents, 2147483647 - kListEvents, 1);
+    NoteList flood(kListEvents, static_cast<std::int32_t>(state.range(0)), 1);
     std::vector<float> left(kBlockFrames), right(kBlockFrames);
     double longest = 0.0;
     for (auto _ : state) {
@@ -105,7 +107,14 @@ void inBlockListAfterFlood(benchmark::State& state)
     state.counters["longestBlockMs"] = longestBlock;
 }
 
-BENCHMARK(farFutureList)->Name("EventFlood/FarFutureList2000AndBlock")->Unit(benchmark::kMillisecond);
+BENCHMARK(futureList)
+    ->Name("EventFlood/FarFutureList2000AndBlock")
+    ->Arg(2147483647 - kListEvents)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(futureList)
+    ->Name("EventFlood/NearFutureList2000AndBlock")
+    ->Arg(500000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(inBlockListAfterFlood)
     ->Name("EventFlood/InBlockList2000After400000")
     ->Unit(benchmark::kMillisecond)

@@ -61,6 +61,23 @@ template <> struct SampleVector<float> {
             return {_mm_andnot_ps(clear, y.v)};
         return y;
     }
+    // The stored outputs of recursions side by side moved on by their new outputs y, lane by lane as
+    // storeFeedback does: older takes newer and newer takes flushed(y, threshold), and where y runs
+    // away older is cleared too. Formed behind a branch taken only where a lane of laneMask needs the
+    // flush, which then covers every lane.
+    [[gnu::always_inline]] static void storeFeedback(SampleVector y, SampleVector threshold, int laneMask,
+                                                     SampleVector& newer, SampleVector& older)
+    {
+        const __m128 clear = cleared(y, threshold);
+        if (__builtin_expect((_mm_movemask_ps(clear) & laneMask) != 0, 0)) {
+            const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
+            older.v = _mm_andnot_ps(_mm_cmpnle_ps(magnitude, _mm_set1_ps(kFeedbackBound<float>)), newer.v);
+            newer.v = _mm_andnot_ps(clear, y.v);
+            return;
+        }
+        older = newer;
+        newer = y;
+    }
     // All ones in the lanes the flush clears: |y| < threshold, or not |y| <= kFeedbackBound (NaN too).
     [[gnu::always_inline]] static __m128 cleared(SampleVector y, SampleVector threshold)
     {
@@ -122,6 +139,19 @@ template <> struct SampleVector<double> {
         if (__builtin_expect((_mm_movemask_pd(clear) & laneMask) != 0, 0))
             return {_mm_andnot_pd(clear, y.v)};
         return y;
+    }
+    [[gnu::always_inline]] static void storeFeedback(SampleVector y, SampleVector threshold, int laneMask,
+                                                     SampleVector& newer, SampleVector& older)
+    {
+        const __m128d clear = cleared(y, threshold);
+        if (__builtin_expect((_mm_movemask_pd(clear) & laneMask) != 0, 0)) {
+            const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
+            older.v = _mm_andnot_pd(_mm_cmpnle_pd(magnitude, _mm_set1_pd(kFeedbackBound<double>)), newer.v);
+            newer.v = _mm_andnot_pd(clear, y.v);
+            return;
+        }
+        older = newer;
+        newer = y;
     }
     [[gnu::always_inline]] static __m128d cleared(SampleVector y, SampleVector threshold)
     {
@@ -214,6 +244,23 @@ template <typename T> struct SampleVector {
         for (std::size_t k = 0; k < kLanes; ++k)
             any = any || (((laneMask >> k) & 1) != 0 && isCleared(y.v[k], threshold.v[k]));
         return any ? flushed(y, threshold) : y;
+    }
+    static void storeFeedback(SampleVector y, SampleVector threshold, int laneMask, SampleVector& newer,
+                              SampleVector& older)
+    {
+        bool any = false;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            any = any || (((laneMask >> k) & 1) != 0 && isCleared(y.v[k], threshold.v[k]));
+        if (!any) {
+            older = newer;
+            newer = y;
+            return;
+        }
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const T magnitude = y.v[k] < T(0) ? -y.v[k] : y.v[k];
+            older.v[k] = magnitude <= kFeedbackBound<T> ? newer.v[k] : T(0);
+            newer.v[k] = isCleared(y.v[k], threshold.v[k]) ? T(0) : y.v[k];
+        }
     }
     // |x| < threshold, or not |x| <= kFeedbackBound (NaN too).
     static bool isCleared(T x, T threshold)

@@ -65,7 +65,8 @@ struct Draws {
 TYPED_TEST(FilterRunaway, TuneSwitchedBetweenZeroAndOneEvery32FramesStaysFiniteAndBounded)
 {
     // One tune switched while its instrument sounds (the note again every half second), the other
-    // parameters at 1 or at their defaults; then the tune back at 0.5 and a new note.
+    // parameters at 1 or at their defaults; then the tune back at 0.5 and a new note, which sounds as
+    // a hit does: a filter that ran away was emptied, not left ringing near its guard.
     struct Case {
         std::int32_t program;
         std::int32_t parameter;
@@ -91,13 +92,15 @@ TYPED_TEST(FilterRunaway, TuneSwitchedBetweenZeroAndOneEvery32FramesStaysFiniteA
                                   std::to_string(c.parameter) +
                                   (c.others < 0.0f ? " defaults" : " others at 1");
         expectFiniteAndBounded(out, kAutomationOutputBound, label);
-        // The note after the automation sounds.
-        Rendering<TypeParam> last;
-        last.left.assign(out.left.begin() + static_cast<std::ptrdiff_t>(out.blockStarts.back()),
-                         out.left.end());
-        last.right.assign(out.right.begin() + static_cast<std::ptrdiff_t>(out.blockStarts.back()),
-                          out.right.end());
-        EXPECT_GT(peakOf(last), 0.0) << label;
+        // The note after the automation sounds, and from half a second on no louder than a hit.
+        const auto from = [&](std::size_t frame) {
+            Rendering<TypeParam> part;
+            part.left.assign(out.left.begin() + static_cast<std::ptrdiff_t>(frame), out.left.end());
+            part.right.assign(out.right.begin() + static_cast<std::ptrdiff_t>(frame), out.right.end());
+            return part;
+        };
+        EXPECT_GT(peakOf(from(out.blockStarts.back())), 0.0) << label;
+        EXPECT_LT(peakOf(from(out.blockStarts.back() + 22050)), 2.0) << label;
     }
 }
 
@@ -129,7 +132,8 @@ TYPED_TEST(FilterRunaway, EveryParameterAutomatedEvery32FramesStaysFiniteAndBoun
 TYPED_TEST(FilterRunaway, ElektroBassRetriggeredAtLowRatesStaysFinite)
 {
     // Bass Tune at 1 holds the resonant low-pass at half the rate while hits come every 25 to 300
-    // frames; Tune set by the controller that drives it goes the same way.
+    // frames; Tune set by the controller that drives it goes the same way. After the last hit the
+    // drum rings out.
     for (const float rate : {8000.0f, 11025.0f, 16000.0f}) {
         for (const std::int32_t gap : {25, 100, 300}) {
             for (const bool byController : {false, true}) {
@@ -146,6 +150,8 @@ TYPED_TEST(FilterRunaway, ElektroBassRetriggeredAtLowRatesStaysFinite)
                 const std::string label = std::to_string(rate) + " Hz, every " + std::to_string(gap) +
                                           (byController ? " frames, by controller" : " frames");
                 expectFiniteAndBounded(out, 1.0, label);
+                EXPECT_LT(peakOf(std::vector<TypeParam>(out.left.end() - 100, out.left.end())), 1e-3)
+                    << label;
             }
         }
     }

@@ -43,6 +43,14 @@ public:
         exclusiveLock.unlock();
     }
 
+    // Before the instance goes: waits for the audio-side call inside, if any, and refuses every later
+    // one for good.
+    void closeForGood()
+    {
+        beginExclusive();
+        exclusiveLock.unlock();
+    }
+
 private:
     std::atomic<int> audioCalls{0};
     std::atomic<bool> exclusive{false};

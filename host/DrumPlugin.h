@@ -53,6 +53,10 @@ public:
     // False when engine initialisation failed; such an instance renders silence.
     bool isReady() const { return engine.isReady(); }
 
+    // The host is closing the instance (effClose), which is deleted next: waits for an audio-side call
+    // still inside to end, and refuses any that comes after.
+    void close() override { exclusion.closeForGood(); }
+
     // Programs: the program index is the kit. Any thread, lock-free.
     void setProgram(vst::VstInt32 program) override;
     // Any thread; the name is guarded by a lock of its own, which the audio side never takes.

@@ -46,5 +46,25 @@ TEST(AudioExclusion, AnExclusiveOperationStartsOnlyAfterTheAudioCallInsideHasLef
     EXPECT_TRUE(startedAfterLeaving);
 }
 
+TEST(AudioExclusion, ClosingWaitsForTheAudioCallInsideAndRefusesEveryLaterOne)
+{
+    AudioExclusion exclusion;
+    ASSERT_TRUE(exclusion.enterAudio());
+    std::atomic<bool> leaving{false};
+    std::atomic<bool> closedAfterLeaving{false};
+    std::thread closing([&] {
+        exclusion.closeForGood();
+        closedAfterLeaving = leaving.load();
+    });
+    for (int i = 0; i < 1000; ++i)
+        std::this_thread::yield();
+    leaving = true;
+    exclusion.leaveAudio();
+    closing.join();
+    EXPECT_TRUE(closedAfterLeaving);
+    EXPECT_FALSE(exclusion.enterAudio());
+    EXPECT_FALSE(exclusion.enterAudio()) << "still refused";
+}
+
 } // namespace
 } // namespace korval

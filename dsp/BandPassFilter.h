@@ -189,9 +189,8 @@ private:
         const T y = state.g * x - state.g * state.x2 - state.a1 * state.y1 - state.a2 * state.y2;
         state.x2 = state.x1;
         state.x1 = x;
-        state.y2 = state.y1;
         state.output = y;
-        state.y1 = flushedFeedback(y);
+        storeFeedback(y, state.y1, state.y2);
         return y;
     }
 

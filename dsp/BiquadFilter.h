@@ -224,9 +224,8 @@ private:
             state.b0 * (x + state.x2) + state.b1 * state.x1 - state.a1 * state.y1 - state.a2 * state.y2;
         state.x2 = state.x1;
         state.x1 = x;
-        state.y2 = state.y1;
         state.output = y;
-        state.y1 = flushedFeedback(y);
+        storeFeedback(y, state.y1, state.y2);
         return y;
     }
 

@@ -62,8 +62,7 @@ template <typename T, std::size_t N> struct FeedbackLanes {
             const Vector f = isSteady ? steady[v] : Vector::load(at);
             const Vector y = f - a1[v] * y1[v] - a2[v] * y2[v];
             y.store(at);
-            y2[v] = y1[v];
-            y1[v] = Vector::flushedRarely(y, threshold, Lanes::filterLanes(v));
+            Vector::storeFeedback(y, threshold, Lanes::filterLanes(v), y1[v], y2[v]);
             last[v] = y;
         }
     }
@@ -275,8 +274,7 @@ private:
                 out[v] = g[v] * in - g[v] * x2[v] - a1[v] * y1[v] - a2[v] * y2[v];
                 x2[v] = x1[v];
                 x1[v] = in;
-                y2[v] = y1[v];
-                y1[v] = Vector::flushedRarely(out[v], threshold, Lanes::filterLanes(v));
+                Vector::storeFeedback(out[v], threshold, Lanes::filterLanes(v), y1[v], y2[v]);
                 out[v].store(y + static_cast<std::size_t>(i) * Lanes::kSlots + v * Lanes::kLanes);
             }
         }
@@ -304,8 +302,7 @@ private:
             gain[v] * in - gain[v] * input2[v] - feedback1[v] * output1[v] - feedback2[v] * output2[v];
         input2[v] = input1[v];
         input1[v] = in;
-        output2[v] = output1[v];
-        output1[v] = Vector::flushedRarely(out, threshold, Lanes::filterLanes(v));
+        Vector::storeFeedback(out, threshold, Lanes::filterLanes(v), output1[v], output2[v]);
         last[v] = out;
         return out;
     }
@@ -409,17 +406,16 @@ template <typename T>
     for (; i + 2 <= count; i += 2) {
         const T first = f[i] - a1 * p - a2 * q;
         f[i] = first;
-        q = flushedFeedback(first); // now the newer
+        storeFeedbackSwapped(first, q, p); // q now the newer
         const T second = f[i + 1] - a1 * q - a2 * p;
         f[i + 1] = second;
-        p = flushedFeedback(second);
+        storeFeedbackSwapped(second, p, q);
         last = second;
     }
     if (i < count) {
         const T y = f[i] - a1 * p - a2 * q;
         f[i] = y;
-        q = p;
-        p = flushedFeedback(y);
+        storeFeedback(y, p, q);
         last = y;
     }
     y1 = p;
@@ -440,8 +436,7 @@ template <typename T> struct FeedbackRecursion {
     {
         const T y = f - a1 * y1 - a2 * y2;
         f = y;
-        y2 = y1;
-        y1 = flushedFeedback(y);
+        storeFeedback(y, y1, y2);
         last = y;
     }
 };
@@ -548,8 +543,7 @@ template <typename T, typename More>
     for (; i < count && more(i); ++i) {
         const T v = y[i] - a1 * y1 - a2 * y2;
         y[i] = v;
-        y2 = y1;
-        y1 = flushedFeedback(v);
+        storeFeedback(v, y1, y2);
         out = v;
     }
     if (i > 0) {
@@ -594,15 +588,13 @@ template <typename T, typename More>
     for (; i < count && more(i); ++i) {
         const T l = low[i] - a1 * y1 - a2 * y2;
         low[i] = l;
-        y2 = y1;
-        y1 = flushedFeedback(l);
+        storeFeedback(l, y1, y2);
         lowOut = l;
         const T h = c0 * (l + u2) + c1 * u1 - d1 * v1 - d2 * v2;
         high[i] = h;
         u2 = u1;
         u1 = l;
-        v2 = v1;
-        v1 = flushedFeedback(h);
+        storeFeedback(h, v1, v2);
         highOut = h;
     }
     if (i > 0) {

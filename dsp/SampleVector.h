@@ -4,6 +4,8 @@
 // block stepped in a lane gives the same samples as stepped alone.
 #pragma once
 
+#include "dsp/FeedbackFlush.h"
+
 #include <cstddef>
 #include <type_traits>
 
@@ -42,23 +44,46 @@ template <> struct SampleVector<float> {
     friend SampleVector operator+(SampleVector a, SampleVector b) { return {_mm_add_ps(a.v, b.v)}; }
     friend SampleVector operator-(SampleVector a, SampleVector b) { return {_mm_sub_ps(a.v, b.v)}; }
     friend SampleVector operator*(SampleVector a, SampleVector b) { return {_mm_mul_ps(a.v, b.v)}; }
-    // Each lane y, or +0 where |y| < threshold: the feedback flush of the filters.
+    // Each lane y, or +0 where |y| < threshold, |y| > kFeedbackBound or y is NaN: the feedback flush
+    // of the filters (flushedFeedback lane by lane).
     static SampleVector flushed(SampleVector y, SampleVector threshold)
     {
-        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
-        return {_mm_andnot_ps(_mm_cmplt_ps(magnitude, threshold.v), y.v)};
+        return {_mm_andnot_ps(cleared(y, threshold), y.v)};
     }
     // flushed(y, threshold) in the lanes of laneMask (bit k: lane k), formed behind a branch that is
-    // almost never taken, so a recursion can go on from y without waiting for the comparison; the
+    // almost never taken, so a recursion can go on from y without waiting for the comparisons; the
     // other lanes keep y.
     [[gnu::always_inline]] static SampleVector flushedRarely(SampleVector y, SampleVector threshold,
                                                              int laneMask)
     {
-        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
-        const __m128 small = _mm_cmplt_ps(magnitude, threshold.v);
-        if (__builtin_expect((_mm_movemask_ps(small) & laneMask) != 0, 0))
-            return {_mm_andnot_ps(small, y.v)};
+        const __m128 clear = cleared(y, threshold);
+        if (__builtin_expect((_mm_movemask_ps(clear) & laneMask) != 0, 0))
+            return {_mm_andnot_ps(clear, y.v)};
         return y;
+    }
+    // The stored outputs of recursions side by side moved on by their new outputs y, lane by lane as
+    // storeFeedback does: older takes newer and newer takes flushed(y, threshold), and where y runs
+    // away older is cleared too. Formed behind a branch taken only where a lane of laneMask needs the
+    // flush, which then covers every lane.
+    [[gnu::always_inline]] static void storeFeedback(SampleVector y, SampleVector threshold, int laneMask,
+                                                     SampleVector& newer, SampleVector& older)
+    {
+        const __m128 clear = cleared(y, threshold);
+        if (__builtin_expect((_mm_movemask_ps(clear) & laneMask) != 0, 0)) {
+            const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
+            older.v = _mm_andnot_ps(_mm_cmpnle_ps(magnitude, _mm_set1_ps(kFeedbackBound<float>)), newer.v);
+            newer.v = _mm_andnot_ps(clear, y.v);
+            return;
+        }
+        older = newer;
+        newer = y;
+    }
+    // All ones in the lanes the flush clears: |y| < threshold, or not |y| <= kFeedbackBound (NaN too).
+    [[gnu::always_inline]] static __m128 cleared(SampleVector y, SampleVector threshold)
+    {
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
+        return _mm_or_ps(_mm_cmplt_ps(magnitude, threshold.v),
+                         _mm_cmpnle_ps(magnitude, _mm_set1_ps(kFeedbackBound<float>)));
     }
     // Each lane x - 1 where x >= 1, else x: the phase wrap of the oscillators.
     static SampleVector wrapped(SampleVector x)
@@ -105,17 +130,34 @@ template <> struct SampleVector<double> {
     friend SampleVector operator*(SampleVector a, SampleVector b) { return {_mm_mul_pd(a.v, b.v)}; }
     static SampleVector flushed(SampleVector y, SampleVector threshold)
     {
-        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
-        return {_mm_andnot_pd(_mm_cmplt_pd(magnitude, threshold.v), y.v)};
+        return {_mm_andnot_pd(cleared(y, threshold), y.v)};
     }
     [[gnu::always_inline]] static SampleVector flushedRarely(SampleVector y, SampleVector threshold,
                                                              int laneMask)
     {
-        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
-        const __m128d small = _mm_cmplt_pd(magnitude, threshold.v);
-        if (__builtin_expect((_mm_movemask_pd(small) & laneMask) != 0, 0))
-            return {_mm_andnot_pd(small, y.v)};
+        const __m128d clear = cleared(y, threshold);
+        if (__builtin_expect((_mm_movemask_pd(clear) & laneMask) != 0, 0))
+            return {_mm_andnot_pd(clear, y.v)};
         return y;
+    }
+    [[gnu::always_inline]] static void storeFeedback(SampleVector y, SampleVector threshold, int laneMask,
+                                                     SampleVector& newer, SampleVector& older)
+    {
+        const __m128d clear = cleared(y, threshold);
+        if (__builtin_expect((_mm_movemask_pd(clear) & laneMask) != 0, 0)) {
+            const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
+            older.v = _mm_andnot_pd(_mm_cmpnle_pd(magnitude, _mm_set1_pd(kFeedbackBound<double>)), newer.v);
+            newer.v = _mm_andnot_pd(clear, y.v);
+            return;
+        }
+        older = newer;
+        newer = y;
+    }
+    [[gnu::always_inline]] static __m128d cleared(SampleVector y, SampleVector threshold)
+    {
+        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
+        return _mm_or_pd(_mm_cmplt_pd(magnitude, threshold.v),
+                         _mm_cmpnle_pd(magnitude, _mm_set1_pd(kFeedbackBound<double>)));
     }
     static SampleVector wrapped(SampleVector x)
     {
@@ -193,15 +235,38 @@ template <typename T> struct SampleVector {
     }
     static SampleVector flushed(SampleVector y, SampleVector threshold)
     {
-        return each(y, threshold, [](T x, T t) { return (x < T(0) ? -x : x) < t ? T(0) : x; });
+        return each(y, threshold, [](T x, T t) { return isCleared(x, t) ? T(0) : x; });
     }
     // As the vector forms: where a lane of laneMask needs the flush, every lane is flushed.
     static SampleVector flushedRarely(SampleVector y, SampleVector threshold, int laneMask)
     {
         bool any = false;
         for (std::size_t k = 0; k < kLanes; ++k)
-            any = any || (((laneMask >> k) & 1) != 0 && (y.v[k] < T(0) ? -y.v[k] : y.v[k]) < threshold.v[k]);
+            any = any || (((laneMask >> k) & 1) != 0 && isCleared(y.v[k], threshold.v[k]));
         return any ? flushed(y, threshold) : y;
+    }
+    static void storeFeedback(SampleVector y, SampleVector threshold, int laneMask, SampleVector& newer,
+                              SampleVector& older)
+    {
+        bool any = false;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            any = any || (((laneMask >> k) & 1) != 0 && isCleared(y.v[k], threshold.v[k]));
+        if (!any) {
+            older = newer;
+            newer = y;
+            return;
+        }
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const T magnitude = y.v[k] < T(0) ? -y.v[k] : y.v[k];
+            older.v[k] = magnitude <= kFeedbackBound<T> ? newer.v[k] : T(0);
+            newer.v[k] = isCleared(y.v[k], threshold.v[k]) ? T(0) : y.v[k];
+        }
+    }
+    // |x| < threshold, or not |x| <= kFeedbackBound (NaN too).
+    static bool isCleared(T x, T threshold)
+    {
+        const T magnitude = x < T(0) ? -x : x;
+        return magnitude < threshold || !(magnitude <= kFeedbackBound<T>);
     }
     static SampleVector wrapped(SampleVector x)
     {

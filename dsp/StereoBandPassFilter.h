@@ -171,8 +171,7 @@ private:
         const T y = state.g * x - state.g * x2 - state.a1 * y1 - state.a2 * y2;
         x2 = x1;
         x1 = x;
-        y2 = y1;
-        y1 = flushedFeedback(y);
+        storeFeedback(y, y1, y2);
         return y;
     }
 

@@ -148,18 +148,11 @@ VstIntPtr AudioEffectX::dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32
     AudioEffectX* instance = instanceOf(effect);
     if (instance == nullptr)
         return 0;
-    if (opcode == effClose) {
-        VstIntPtr answer = 0;
-        {
-            std::lock_guard<std::recursive_mutex> guard(instance->hostCallLock);
-            answer = instance->dispatcher(opcode, index, value, ptr, opt);
-        }
-        // The lock lives in the instance, so it is released before the instance goes.
+    const VstIntPtr answer = instance->dispatcher(opcode, index, value, ptr, opt);
+    // The host must not call the instance again after closing it.
+    if (opcode == effClose)
         delete instance;
-        return answer;
-    }
-    std::lock_guard<std::recursive_mutex> guard(instance->hostCallLock);
-    return instance->dispatcher(opcode, index, value, ptr, opt);
+    return answer;
 }
 
 void AudioEffectX::processEntry(AEffect*, float**, float**, VstInt32)
@@ -174,7 +167,6 @@ void AudioEffectX::processReplacingEntry(AEffect* effect, float** inputs, float*
     AudioEffectX* instance = instanceOf(effect);
     if (instance == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> guard(instance->hostCallLock);
     instance->processReplacing(inputs, outputs, sampleFrames);
 }
 
@@ -185,7 +177,6 @@ void AudioEffectX::processDoubleReplacingEntry(AEffect* effect, double** inputs,
     AudioEffectX* instance = instanceOf(effect);
     if (instance == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> guard(instance->hostCallLock);
     instance->processDoubleReplacing(inputs, outputs, sampleFrames);
 }
 
@@ -195,7 +186,6 @@ void AudioEffectX::setParameterEntry(AEffect* effect, VstInt32 index, float valu
     AudioEffectX* instance = instanceOf(effect);
     if (instance == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> guard(instance->hostCallLock);
     instance->setParameter(index, value);
 }
 
@@ -205,7 +195,6 @@ float AudioEffectX::getParameterEntry(AEffect* effect, VstInt32 index)
     AudioEffectX* instance = instanceOf(effect);
     if (instance == nullptr)
         return 0.0f;
-    std::lock_guard<std::recursive_mutex> guard(instance->hostCallLock);
     return instance->getParameter(index);
 }
 

@@ -4,7 +4,7 @@
 
 #include "host/VstInterface.h"
 
-#include <mutex>
+#include <atomic>
 
 namespace korval {
 
@@ -20,20 +20,21 @@ public:
 
     vst::AEffect* getAeffect() { return &effect; }
 
-    // Any thread; the caller holds no lock. Every entry point of the descriptor record takes the
-    // instance's lock, so no two operations on one instance overlap.
+    // Any thread. The entry points of the descriptor record take no lock: each operation is made safe to
+    // call from any thread by the plug-in itself (see DrumPlugin), so the audio thread never waits for
+    // another thread's call.
     virtual vst::VstIntPtr dispatcher(vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value,
                                       void* ptr, float opt);
 
     // The host-facing operations with the interface's names. Unless noted they run on whatever thread
-    // the host calls from, serialised by the instance lock when they come through the descriptor.
+    // the host calls from.
     virtual void open() {}
     virtual void close() {}
     virtual void suspend() {}
     // Asks the host for MIDI when the instance is an instrument; skipped without a host.
     virtual void resume();
     virtual void setProgram(vst::VstInt32 program) { currentProgram = program; }
-    virtual vst::VstInt32 getProgram() { return currentProgram; }
+    virtual vst::VstInt32 getProgram() { return currentProgram.load(std::memory_order_relaxed); }
     virtual void setProgramName(char*) {}
     virtual void getProgramName(char* name);
     virtual void getParameterLabel(vst::VstInt32, char*) {}
@@ -43,7 +44,7 @@ public:
     virtual float getParameter(vst::VstInt32) { return 0.0f; }
     virtual bool canParameterBeAutomated(vst::VstInt32) { return false; }
     virtual void setSampleRate(float rate) { sampleRate = rate; }
-    virtual void setBlockSize(vst::VstInt32 size) { blockSize = size; }
+    virtual void setBlockSize(vst::VstInt32 size) { blockSize.store(size, std::memory_order_relaxed); }
     virtual vst::VstInt32 processEvents(vst::VstEvents*) { return 0; }
     virtual bool getEffectName(char*) { return false; }
     virtual bool getVendorString(char*) { return false; }
@@ -71,10 +72,10 @@ protected:
 
     vst::audioMasterCallback hostCallback = nullptr;
     float sampleRate = 44100.0f;
-    vst::VstInt32 blockSize = 1024;
+    std::atomic<vst::VstInt32> blockSize{1024};
     vst::VstInt32 programCount = 0;
     vst::VstInt32 parameterCount = 0;
-    vst::VstInt32 currentProgram = 0;
+    std::atomic<vst::VstInt32> currentProgram{0}; // the program the host last selected
 
 private:
     static vst::VstIntPtr KORVAL_VST_CALL dispatchEntry(vst::AEffect* effect, vst::VstInt32 opcode,
@@ -91,10 +92,6 @@ private:
     static AudioEffectX* instanceOf(vst::AEffect* effect);
 
     vst::AEffect effect{};
-    // Serialises the host's calls on this instance. Recursive so that a host answering a callback by
-    // calling the instance again from the same thread cannot deadlock it. Held only for the length of
-    // one operation; no operation waits on anything while holding it.
-    std::recursive_mutex hostCallLock;
 };
 
 } // namespace korval

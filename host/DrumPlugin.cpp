@@ -5,6 +5,7 @@
 #include "params/ParameterDisplay.h"
 #include "params/ParameterTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +27,16 @@ std::int32_t addFrames(std::int32_t frame, std::int32_t delay)
                                                           : static_cast<std::int32_t>(sum);
 }
 
+// A subnormal output sample becomes 0 (of its sign): hosts' processing after us slows down on
+// subnormal numbers, and a level or master value set just above 0 would hand them some. Every other
+// sample, zeros included, stays as it is.
+template <typename T> void flushSubnormals(T* samples, std::int32_t frames)
+{
+    for (std::int32_t i = 0; i < frames; ++i)
+        if (std::fabs(samples[i]) < std::numeric_limits<T>::min())
+            samples[i] = samples[i] * T(0);
+}
+
 } // namespace
 
 DrumPlugin::DrumPlugin(audioMasterCallback callback) : AudioEffectX(callback, kProgramCount, kParameterCount)
@@ -42,28 +53,36 @@ DrumPlugin::DrumPlugin(audioMasterCallback callback) : AudioEffectX(callback, kP
     for (std::int32_t index = 0; index < kParameterCount; ++index)
         setParameter(index, kParameterTable[static_cast<std::size_t>(index)].defaultValue);
     setProgram(0);
+    // Nothing else can hold the instance yet: the engine takes the values now.
+    applyPendingChanges();
 }
 
 void DrumPlugin::setProgram(VstInt32 program)
 {
     if (program < 0 || program >= kProgramCount)
         return;
-    currentProgram = program;
-    copyText(programName.data(), kProgramNames[static_cast<std::size_t>(program)], kProgramNameLimit);
-    engine.changeKit(currentKit());
-    // Programs hold no values of their own: every derived value is recomputed from the raw values.
-    for (std::int32_t index = 0; index < kParameterCount; ++index)
-        DrumPlugin::setParameter(index, parameters.get(index));
+    currentProgram.store(program, std::memory_order_relaxed);
+    // Selecting a program restores its fixed name.
+    programRenamed.store(false, std::memory_order_relaxed);
+    pendingChanges.fetch_or(kProgramChanged, std::memory_order_release);
 }
 
 void DrumPlugin::setProgramName(char* name)
 {
+    const std::lock_guard<std::mutex> guard(programNameLock);
     copyText(programName.data(), name, kProgramNameLimit);
+    programRenamed.store(true, std::memory_order_relaxed);
 }
 
 void DrumPlugin::getProgramName(char* name)
 {
-    copyText(name, programName.data(), kProgramNameLimit);
+    const std::lock_guard<std::mutex> guard(programNameLock);
+    if (programRenamed.load(std::memory_order_relaxed))
+        copyText(name, programName.data(), kProgramNameLimit);
+    else
+        copyText(name,
+                 kProgramNames[static_cast<std::size_t>(currentProgram.load(std::memory_order_relaxed))],
+                 kProgramNameLimit);
 }
 
 void DrumPlugin::setParameter(VstInt32 index, float value)
@@ -71,7 +90,27 @@ void DrumPlugin::setParameter(VstInt32 index, float value)
     if (!isParameterIndex(index))
         return;
     parameters.set(index, value);
-    engine.setParameter(index, value);
+    // Release: the audio side that sees the mark sees the value stored before it.
+    pendingChanges.fetch_or(std::uint64_t{1} << index, std::memory_order_release);
+}
+
+void DrumPlugin::applyPendingChanges()
+{
+    const std::uint64_t changes = pendingChanges.exchange(0, std::memory_order_acquire);
+    if (changes == 0)
+        return;
+    if ((changes & kProgramChanged) != 0) {
+        // Programs hold no values of their own: every derived value is recomputed from the raw values,
+        // which covers every marked index too.
+        engineKit = currentKit();
+        engine.changeKit(engineKit);
+        for (std::int32_t index = 0; index < kParameterCount; ++index)
+            engine.setParameter(index, parameters.get(index));
+        return;
+    }
+    for (std::int32_t index = 0; index < kParameterCount; ++index)
+        if ((changes & (std::uint64_t{1} << index)) != 0)
+            engine.setParameter(index, parameters.get(index));
 }
 
 float DrumPlugin::getParameter(VstInt32 index)
@@ -81,7 +120,7 @@ float DrumPlugin::getParameter(VstInt32 index)
 
 void DrumPlugin::getParameterName(VstInt32 index, char* text)
 {
-    const char* name = parameterName(index, currentProgram);
+    const char* name = parameterName(index, currentProgram.load(std::memory_order_relaxed));
     if (name != kNoName)
         copyText(text, name, kParameterTextLimit);
 }
@@ -105,16 +144,19 @@ bool DrumPlugin::canParameterBeAutomated(VstInt32 index)
 
 void DrumPlugin::setSampleRate(float rate)
 {
-    // A rate of 0, a negative, infinite or NaN rate, or one so small that 100 / rate overflows single
-    // precision would poison every derived value; the current rate stays instead.
-    if (!(std::isfinite(rate) && rate > 0.0f))
+    // A rate below the lowest one (0, negative and NaN included) or an infinite rate would put the
+    // filters' fixed frequencies past half the rate or poison every derived value; the current rate
+    // stays instead.
+    if (!(rate >= kLowestSampleRate && std::isfinite(rate)))
         return;
-    if (!std::isfinite(static_cast<float>(100.0 / static_cast<double>(rate))))
-        return;
+    exclusion.beginExclusive();
+    // Changes the host made before this call act before it, as they would had they acted at once.
+    applyPendingChanges();
     AudioEffectX::setSampleRate(rate);
     controllerQueue.clear();
     noteQueue.clear();
     engine.setSampleRate(rate);
+    exclusion.endExclusive();
 }
 
 std::int32_t DrumPlugin::noteDelay(std::int32_t r, float rate, KitModel kit)
@@ -136,6 +178,10 @@ VstInt32 DrumPlugin::processEvents(VstEvents* events)
 {
     if (events == nullptr)
         return 0;
+    const AudioSideCall call(exclusion);
+    if (!call.entered())
+        return 1;
+    applyPendingChanges();
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
         const VstEvent* event = events->events[i];
         if (event == nullptr || event->type != kVstMidiType)
@@ -178,17 +224,24 @@ void DrumPlugin::queueMidiEvent(const VstMidiEvent& event)
 
 void DrumPlugin::applyControllerEvents(std::int32_t frame)
 {
-    while (const QueuedEvent* record = controllerQueue.popAt(frame)) {
-        const std::int32_t index = parameterForController(record->number);
-        if (index >= 0)
-            DrumPlugin::setParameter(index, static_cast<float>(record->value) * kControllerScale);
+    QueuedEvent record;
+    while (controllerQueue.popAt(frame, record)) {
+        const std::int32_t index = parameterForController(record.number);
+        if (index < 0)
+            continue;
+        // The controller acts at its frame: raw value and derived values at once. A mark the host left
+        // for the same index meanwhile recomputes from this raw value, so the two always agree.
+        const float value = static_cast<float>(record.value) * kControllerScale;
+        parameters.set(index, value);
+        engine.setParameter(index, value);
     }
 }
 
 void DrumPlugin::triggerNotes(std::int32_t frame)
 {
-    while (const QueuedEvent* record = noteQueue.popAt(frame))
-        engine.triggerNote(currentKit(), record->number, record->value);
+    QueuedEvent record;
+    while (noteQueue.popAt(frame, record))
+        engine.triggerNote(engineKit, record.number, record.value);
 }
 
 template <typename T> void DrumPlugin::renderBlock(T** outputs, VstInt32 sampleFrames)
@@ -205,12 +258,20 @@ template <typename T> void DrumPlugin::renderBlock(T** outputs, VstInt32 sampleF
     if (left == nullptr || right == nullptr)
         frames = 0;
 
-    controllerQueue.rewind();
-    noteQueue.rewind();
+    const AudioSideCall call(exclusion);
+    if (!call.entered()) {
+        // A sample-rate change or another audio-side call is running: silence, without waiting.
+        std::fill(left, left + frames, T(0));
+        std::fill(right, right + frames, T(0));
+        return;
+    }
+    applyPendingChanges();
     if constexpr (std::is_same_v<T, float>)
-        engine.process(currentKit(), left, right, frames, FrameEvents{*this});
+        engine.process(engineKit, left, right, frames, FrameEvents{*this});
     else
-        engine.processDouble(currentKit(), left, right, frames, FrameEvents{*this});
+        engine.processDouble(engineKit, left, right, frames, FrameEvents{*this});
+    flushSubnormals(left, frames);
+    flushSubnormals(right, frames);
     controllerQueue.clear();
     noteQueue.carryOver(frames);
 }

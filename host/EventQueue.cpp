@@ -1,115 +1,181 @@
-// Record pool and list operations of the event queues.
+// The event queues' record pool and their two heaps.
 #include "host/EventQueue.h"
 
-#include <new>
+#include <algorithm>
+#include <limits>
 
 namespace korval {
 
-EventQueue::EventQueue(std::size_t initialCapacity)
-{
-    grow(initialCapacity);
-}
+// Sifting operations on one of the two heaps. The earliest-first heap orders by (time, arrival)
+// ascending, the latest-first heap descending; each slot keeps its index in both.
+template <bool Latest> struct EventQueue::Heap {
+    EventQueue& queue;
 
-EventQueue::~EventQueue()
-{
-    while (chunks != nullptr) {
-        PoolChunk* next = chunks->next;
-        delete[] chunks->records;
-        delete chunks;
-        chunks = next;
+    std::uint32_t* items() { return Latest ? queue.latestFirst.data() : queue.earliestFirst.data(); }
+    static std::uint32_t& position(Slot& slot)
+    {
+        return Latest ? slot.latestPosition : slot.earliestPosition;
     }
-}
-
-bool EventQueue::grow(std::size_t records)
-{
-    if (records == 0)
-        return false;
-    auto* chunk = new (std::nothrow) PoolChunk;
-    if (chunk == nullptr)
-        return false;
-    chunk->records = new (std::nothrow) QueuedEvent[records];
-    if (chunk->records == nullptr) {
-        delete chunk;
-        return false;
+    bool above(std::uint32_t a, std::uint32_t b) const
+    {
+        return Latest ? queue.isEarlier(b, a) : queue.isEarlier(a, b);
     }
-    chunk->next = chunks;
-    chunks = chunk;
-    for (std::size_t i = 0; i < records; ++i)
-        release(&chunk->records[i]);
-    poolCapacity += records;
-    return true;
+
+    void place(std::size_t at, std::uint32_t slot)
+    {
+        items()[at] = slot;
+        position(queue.slots[slot]) = static_cast<std::uint32_t>(at);
+    }
+
+    void siftUp(std::size_t at)
+    {
+        const std::uint32_t slot = items()[at];
+        while (at > 0) {
+            const std::size_t parent = (at - 1) / 2;
+            if (!above(slot, items()[parent]))
+                break;
+            place(at, items()[parent]);
+            at = parent;
+        }
+        place(at, slot);
+    }
+
+    void siftDown(std::size_t at, std::size_t size)
+    {
+        const std::uint32_t slot = items()[at];
+        for (;;) {
+            std::size_t child = 2 * at + 1;
+            if (child >= size)
+                break;
+            if (child + 1 < size && above(items()[child + 1], items()[child]))
+                ++child;
+            if (!above(items()[child], slot))
+                break;
+            place(at, items()[child]);
+            at = child;
+        }
+        place(at, slot);
+    }
+
+    // Adds slot as entry size (the heap then holds size + 1 entries).
+    void push(std::uint32_t slot, std::size_t size)
+    {
+        place(size, slot);
+        siftUp(size);
+    }
+
+    // Takes slot out of a heap of size entries.
+    void erase(std::uint32_t slot, std::size_t size)
+    {
+        const std::size_t at = position(queue.slots[slot]);
+        const std::size_t last = size - 1;
+        if (at == last)
+            return;
+        place(at, items()[last]);
+        siftDown(at, last);
+        siftUp(at);
+    }
+};
+
+EventQueue::EventQueue(std::size_t capacity)
+    : slots(capacity), earliestFirst(capacity), latestFirst(capacity), freeSlots(capacity)
+{
+    // Free slots are taken from the back: slot 0 first.
+    for (std::size_t i = 0; i < capacity; ++i)
+        freeSlots[i] = static_cast<std::uint32_t>(capacity - 1 - i);
 }
 
-QueuedEvent* EventQueue::acquire()
+bool EventQueue::isEarlier(std::uint32_t a, std::uint32_t b) const
 {
-    // Doubling keeps the number of growth steps logarithmic in the busiest block's event count.
-    if (freeList == nullptr && !grow(poolCapacity > 0 ? poolCapacity : kInitialCapacity))
-        return nullptr;
-    QueuedEvent* record = freeList;
-    freeList = record->next;
-    return record;
+    const Slot& first = slots[a];
+    const Slot& second = slots[b];
+    return first.time < second.time || (first.time == second.time && first.arrival < second.arrival);
 }
 
-void EventQueue::release(QueuedEvent* record)
+void EventQueue::remove(std::uint32_t slot)
 {
-    record->previous = nullptr;
-    record->next = freeList;
-    freeList = record;
+    Heap<false>{*this}.erase(slot, count);
+    Heap<true>{*this}.erase(slot, count);
+    --count;
+    freeSlots[slots.size() - 1 - count] = slot;
 }
 
 bool EventQueue::insertOrdered(std::int32_t number, std::int32_t value, std::int32_t frame)
 {
-    QueuedEvent* record = acquire();
-    if (record == nullptr)
+    if (slots.empty() || frame > kMaxFramesAhead)
         return false;
-    record->frame = frame;
-    record->number = number;
-    record->value = value;
-
-    QueuedEvent* before = tail;
-    while (before != nullptr && before->frame > frame)
-        before = before->previous;
-    record->previous = before;
-    record->next = before != nullptr ? before->next : head;
-    if (record->next != nullptr)
-        record->next->previous = record;
-    else
-        tail = record;
-    if (before != nullptr)
-        before->next = record;
-    else
-        head = record;
+    const std::int64_t time = blockStart + std::max<std::int32_t>(frame, 0);
+    if (count == slots.size()) {
+        // Full: a record due at or after the latest one would be the latest itself, so it is the
+        // one dropped; an earlier record takes the latest one's place.
+        const Slot& latest = slots[latestFirst[0]];
+        if (time >= latest.time)
+            return false;
+        remove(latestFirst[0]);
+    }
+    const std::uint32_t slot = freeSlots[slots.size() - 1 - count];
+    slots[slot].time = time;
+    slots[slot].arrival = arrivals++;
+    slots[slot].number = number;
+    slots[slot].value = value;
+    Heap<false>{*this}.push(slot, count);
+    Heap<true>{*this}.push(slot, count);
     ++count;
     return true;
 }
 
+bool EventQueue::popAt(std::int32_t frame, QueuedEvent& record)
+{
+    if (count == 0)
+        return false;
+    const std::uint32_t slot = earliestFirst[0];
+    const Slot& earliest = slots[slot];
+    if (earliest.time != blockStart + frame)
+        return false;
+    record.frame = frame;
+    record.number = earliest.number;
+    record.value = earliest.value;
+    remove(slot);
+    return true;
+}
+
+std::int32_t EventQueue::nextFrame() const
+{
+    if (count == 0)
+        return std::numeric_limits<std::int32_t>::max();
+    const std::int64_t frame = slots[earliestFirst[0]].time - blockStart;
+    return frame < std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(frame)
+                                                            : std::numeric_limits<std::int32_t>::max();
+}
+
 void EventQueue::clear()
 {
-    while (head != nullptr) {
-        QueuedEvent* next = head->next;
-        release(head);
-        head = next;
-    }
-    tail = nullptr;
-    cursor = nullptr;
+    for (std::size_t i = 0; i < count; ++i)
+        freeSlots[slots.size() - count + i] = earliestFirst[i];
     count = 0;
 }
 
 void EventQueue::carryOver(std::int32_t frames)
 {
-    while (head != nullptr && head->frame < frames) {
-        QueuedEvent* next = head->next;
-        release(head);
-        head = next;
-        --count;
-    }
-    if (head == nullptr)
-        tail = nullptr;
-    else
-        head->previous = nullptr;
-    for (QueuedEvent* record = head; record != nullptr; record = record->next)
-        record->frame -= frames;
-    cursor = nullptr;
+    if (frames <= 0)
+        return;
+    blockStart += frames;
+    while (count > 0 && slots[earliestFirst[0]].time < blockStart)
+        remove(earliestFirst[0]);
+}
+
+std::vector<QueuedEvent> EventQueue::records() const
+{
+    std::vector<std::uint32_t> order(earliestFirst.begin(),
+                                     earliestFirst.begin() + static_cast<std::ptrdiff_t>(count));
+    std::sort(order.begin(), order.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return isEarlier(a, b); });
+    std::vector<QueuedEvent> result;
+    result.reserve(order.size());
+    for (std::uint32_t slot : order)
+        result.push_back({static_cast<std::int32_t>(slots[slot].time - blockStart), slots[slot].number,
+                          slots[slot].value});
+    return result;
 }
 
 } // namespace korval

@@ -1,9 +1,11 @@
-// The raw values of the 48 parameters, stored exactly as received and read back unchanged.
+// The raw values of the 48 parameters, stored exactly as received and read back unchanged. Each value
+// is a lock-free atomic: any thread may store or read one at any time.
 #pragma once
 
 #include "params/ParameterTable.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace korval {
@@ -14,17 +16,20 @@ public:
     void set(std::int32_t index, float value)
     {
         if (isParameterIndex(index))
-            values[static_cast<std::size_t>(index)] = value;
+            values[static_cast<std::size_t>(index)].store(value, std::memory_order_relaxed);
     }
 
     // The last value stored, 0 for an index outside 0..47.
     float get(std::int32_t index) const
     {
-        return isParameterIndex(index) ? values[static_cast<std::size_t>(index)] : 0.0f;
+        return isParameterIndex(index)
+                   ? values[static_cast<std::size_t>(index)].load(std::memory_order_relaxed)
+                   : 0.0f;
     }
 
 private:
-    std::array<float, kParameterCount> values{};
+    static_assert(std::atomic<float>::is_always_lock_free);
+    std::array<std::atomic<float>, kParameterCount> values{};
 };
 
 } // namespace korval

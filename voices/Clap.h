@@ -202,8 +202,7 @@ public:
             const T y = g * x - g * x2 - a1 * y1 - a2 * y2;
             x2 = x1;
             x1 = x;
-            y2 = y1;
-            y1 = flushedFeedback(y);
+            storeFeedback(y, y1, y2);
             last = y;
             out[i] = y;
         }

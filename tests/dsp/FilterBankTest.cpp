@@ -312,13 +312,16 @@ TYPED_TEST(FilterBankTyped, RunsWhileCallbackAgreesMatchSampleBySampleSteps)
     filters.expectSameHistories();
 }
 
-// The feedback flush, written as a branch, gives the plain rule's value (0 below the threshold in
-// magnitude, else the value) bit for bit, around the threshold, at both zeros, for denormals,
-// infinities and NaN.
+// The feedback flush, written as a branch, gives the plain rule's value (0 below the threshold or
+// beyond the bound in magnitude, and for NaN, else the value) bit for bit, around the threshold and
+// the bound, at both zeros, for denormals, infinities and NaN, in every form; where the value runs
+// away, the older stored output is cleared with it.
 TYPED_TEST(FilterBankTyped, FeedbackFlushFollowsThePlainRule)
 {
     using T = TypeParam;
     const T threshold = kFlushThreshold<T>;
+    const T bound = kFeedbackBound<T>;
+    const T infinity = std::numeric_limits<T>::infinity();
     const T values[] = {T(0),
                         -T(0),
                         threshold,
@@ -329,11 +332,54 @@ TYPED_TEST(FilterBankTyped, FeedbackFlushFollowsThePlainRule)
                         std::numeric_limits<T>::denorm_min(),
                         T(1),
                         T(-0.5),
-                        std::numeric_limits<T>::infinity(),
-                        -std::numeric_limits<T>::infinity(),
-                        std::numeric_limits<T>::quiet_NaN()};
-    for (const T value : values)
-        EXPECT_TRUE(sameBits(flushedFeedback(value), std::fabs(value) < threshold ? T(0) : value)) << value;
+                        bound,
+                        -bound,
+                        std::nextafter(bound, infinity),
+                        -std::nextafter(bound, infinity),
+                        std::nextafter(bound, T(0)),
+                        std::numeric_limits<T>::max(),
+                        infinity,
+                        -infinity,
+                        std::numeric_limits<T>::quiet_NaN(),
+                        -std::numeric_limits<T>::quiet_NaN()};
+    for (const T value : values) {
+        const T magnitude = std::fabs(value);
+        const T expected = magnitude < threshold || !(magnitude <= bound) ? T(0) : value;
+        EXPECT_TRUE(sameBits(flushedFeedback(value), expected)) << value;
+        // The lane-wise forms give the same value in every lane.
+        using Vector = SampleVector<T>;
+        T lanes[Vector::kLanes];
+        Vector::flushed(Vector::all(value), Vector::all(threshold)).store(lanes);
+        for (const T lane : lanes)
+            EXPECT_TRUE(sameBits(lane, expected)) << value;
+        Vector::flushedRarely(Vector::all(value), Vector::all(threshold), 1).store(lanes);
+        for (const T lane : lanes)
+            EXPECT_TRUE(sameBits(lane, expected)) << value;
+        // Moving two stored outputs on: the older takes the newer, or 0 where the value runs away.
+        const bool runaway = !(magnitude <= bound);
+        const T newerBefore = T(0.25);
+        const T olderExpected = runaway ? T(0) : newerBefore;
+        T newer = newerBefore;
+        T older = T(-0.5);
+        storeFeedback(value, newer, older);
+        EXPECT_TRUE(sameBits(newer, expected)) << value;
+        EXPECT_TRUE(sameBits(older, olderExpected)) << value;
+        T slot = T(-0.5);
+        T other = newerBefore;
+        storeFeedbackSwapped(value, slot, other);
+        EXPECT_TRUE(sameBits(slot, expected)) << value;
+        EXPECT_TRUE(sameBits(other, olderExpected)) << value;
+        Vector newerLanes = Vector::all(newerBefore);
+        Vector olderLanes = Vector::all(T(-0.5));
+        Vector::storeFeedback(Vector::all(value), Vector::all(threshold), 1, newerLanes, olderLanes);
+        T olderStored[Vector::kLanes];
+        newerLanes.store(lanes);
+        olderLanes.store(olderStored);
+        for (std::size_t k = 0; k < Vector::kLanes; ++k) {
+            EXPECT_TRUE(sameBits(lanes[k], expected)) << value;
+            EXPECT_TRUE(sameBits(olderStored[k], olderExpected)) << value;
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace korval {
@@ -87,9 +88,9 @@ TEST_F(DirectPlugin, NoteOnIsQueuedAtItsFramePlusTheDrawnDelay)
         const std::int32_t delay = DrumPlugin::noteDelay(peekDraw(), 44100.0f, plugin.currentKit());
         send({{10, 0x99, 38, 100}});
         ASSERT_EQ(plugin.notes().size(), 1u);
-        EXPECT_EQ(plugin.notes().first()->frame, 10 + delay);
-        EXPECT_EQ(plugin.notes().first()->number, 38);
-        EXPECT_EQ(plugin.notes().first()->value, 100);
+        EXPECT_EQ(plugin.notes().records().front().frame, 10 + delay);
+        EXPECT_EQ(plugin.notes().records().front().number, 38);
+        EXPECT_EQ(plugin.notes().records().front().value, 100);
         render(128);
         EXPECT_TRUE(plugin.notes().empty());
     }
@@ -102,7 +103,7 @@ TEST_F(DirectPlugin, NoteIsServedAtItsFrameAndLateNotesCarryOver)
     send({{70, 0x90, 38, 100}});
     render(64);
     ASSERT_EQ(plugin.notes().size(), 1u);
-    EXPECT_EQ(plugin.notes().first()->frame, 6 + delay);
+    EXPECT_EQ(plugin.notes().records().front().frame, 6 + delay);
     EXPECT_EQ(slotFraction(kSnareSlot), 0.0f);
     for (std::int32_t frame = 0; frame < 6 + delay; ++frame) {
         render(1);
@@ -118,8 +119,8 @@ TEST_F(DirectPlugin, NoteOffGoesInFrontOfADelayedNoteOnWithTheSameOffset)
     advanceToDelay(1, KitModel::House);
     send({{10, 0x90, 38, 100}, {10, 0x80, 38, 64}, {10, 0x80, 40, 0}});
     std::vector<std::pair<std::int32_t, std::int32_t>> order;
-    for (const QueuedEvent* record = plugin.notes().first(); record != nullptr; record = record->next)
-        order.emplace_back(record->number, record->value);
+    for (const QueuedEvent& record : plugin.notes().records())
+        order.emplace_back(record.number, record.value);
     using Records = std::vector<std::pair<std::int32_t, std::int32_t>>;
     EXPECT_EQ(order, (Records{{38, 0}, {40, 0}, {38, 100}}))
         << "note-offs carry velocity 0, in arrival order";
@@ -129,8 +130,8 @@ TEST_F(DirectPlugin, RecordsDueBeforeTheBlockCountAsDueAtItsFirstFrame)
 {
     advanceToDelay(0, KitModel::House);
     send({{-5, 0x80, 40, 0}, {-3, 0xB0, 40, 127}, {2, 0x90, 42, 90}});
-    EXPECT_EQ(plugin.notes().first()->frame, 0);
-    EXPECT_EQ(plugin.controllers().first()->frame, 0);
+    EXPECT_EQ(plugin.notes().records().front().frame, 0);
+    EXPECT_EQ(plugin.controllers().records().front().frame, 0);
     render(128);
     EXPECT_EQ(plugin.getParameter(0), 1.0f);
     EXPECT_EQ(slotFraction(kHiHatSlot), 90.0f * 0.007874016f) << "the note behind it is still served";
@@ -157,16 +158,95 @@ TEST_F(DirectPlugin, MasterControllerAtFullSetsMasterGainTwo)
 
 TEST_F(DirectPlugin, RawValuesAreKeptWhileTheSoundUsesThemLimited)
 {
+    // A block of 0 frames brings the engine up to the values set since the last block.
     plugin.setParameter(kMasterLevelIndex, 1.5f);
     EXPECT_EQ(plugin.getParameter(kMasterLevelIndex), 1.5f);
+    render(0);
     EXPECT_EQ(plugin.voiceEngine().sharedState().singleValues.masterGain, 2.0f);
     plugin.setParameter(kMasterLevelIndex, std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE(std::isnan(plugin.getParameter(kMasterLevelIndex)));
+    render(0);
     EXPECT_EQ(plugin.voiceEngine().sharedState().doubleValues.masterGain, 0.0);
     plugin.setParameter(10, -3.0f);
     plugin.setProgram(1);
     EXPECT_EQ(plugin.getParameter(10), -3.0f);
+    render(0);
     EXPECT_EQ(plugin.voiceEngine().sharedState().parameter(10), 0.0f);
+}
+
+TEST_F(DirectPlugin, HostChangesReachTheEngineWhenTheAudioSideNextStartsAndTheHostSeesThemAtOnce)
+{
+    plugin.setParameter(kMasterLevelIndex, 1.0f);
+    plugin.setProgram(2);
+    EXPECT_EQ(plugin.getParameter(kMasterLevelIndex), 1.0f);
+    EXPECT_EQ(plugin.getProgram(), 2);
+    char name[kProgramNameLimit + 1];
+    plugin.getProgramName(name);
+    EXPECT_STREQ(name, "Classic Kit");
+    EXPECT_EQ(plugin.voiceEngine().sharedState().singleValues.masterGain, 1.125f) << "not yet";
+    // Event delivery is the audio side too: the kit is switched before the events are read.
+    send({});
+    EXPECT_EQ(plugin.voiceEngine().sharedState().singleValues.masterGain, 2.0f);
+}
+
+// What a host calling everything from one thread hears does not depend on when the engine takes the
+// host's changes: the same random run of calls, once with the engine brought up to date after every
+// call, as if each call acted at once, and once as the calls come.
+TEST(HostChangeTiming, OneThreadHearsTheSameSamplesAsWhenEveryCallActsAtOnce)
+{
+    const std::uint32_t start = randomState();
+    std::vector<std::vector<double>> takes;
+    for (bool atOnce : {true, false}) {
+        setRandomState(start);
+        std::mt19937 calls(77);
+        DrumPlugin plugin(nullptr);
+        std::vector<double> take;
+        std::vector<float> left(64), right(64);
+        std::vector<double> leftDouble(64), rightDouble(64);
+        // An empty event list starts the audio side and changes nothing else.
+        EventList none({});
+        const auto settle = [&] {
+            if (atOnce)
+                plugin.processEvents(none.list());
+        };
+        for (std::int32_t block = 0; block < 600; ++block) {
+            for (std::uint32_t call = calls() % 4; call > 0; --call) {
+                const std::uint32_t kind = calls() % 10;
+                if (kind == 0) {
+                    plugin.setProgram(static_cast<std::int32_t>(calls() % 3));
+                } else if (kind == 1) {
+                    EventList events({{static_cast<std::int32_t>(calls() % 64), 0x90,
+                                       static_cast<std::uint8_t>(35 + calls() % 17), 100},
+                                      {static_cast<std::int32_t>(calls() % 64), 0xB0,
+                                       static_cast<std::uint8_t>(40 + calls() % 48), 90}});
+                    plugin.processEvents(events.list());
+                } else if (kind == 2) {
+                    plugin.setSampleRate(calls() % 2 == 0 ? 44100.0f : 48000.0f);
+                } else {
+                    plugin.setParameter(static_cast<std::int32_t>(calls() % 48),
+                                        static_cast<float>(calls() % 1000) / 999.0f);
+                }
+                settle();
+            }
+            if (block % 2 == 0) {
+                float* outputs[2] = {left.data(), right.data()};
+                plugin.processReplacing(nullptr, outputs, 64);
+                take.insert(take.end(), left.begin(), left.end());
+            } else {
+                double* outputs[2] = {leftDouble.data(), rightDouble.data()};
+                plugin.processDoubleReplacing(nullptr, outputs, 64);
+                take.insert(take.end(), leftDouble.begin(), leftDouble.end());
+            }
+        }
+        takes.push_back(std::move(take));
+    }
+    ASSERT_EQ(takes[0].size(), takes[1].size());
+    std::size_t sounding = 0;
+    for (std::size_t i = 0; i < takes[0].size(); ++i) {
+        ASSERT_EQ(takes[0][i], takes[1][i]) << "sample " << i;
+        sounding += takes[0][i] != 0.0 ? 1 : 0;
+    }
+    EXPECT_GT(sounding, takes[0].size() / 4);
 }
 
 TEST_F(DirectPlugin, SampleRateChangeDropsQueuedRecordsAndBadRatesAreIgnored)
@@ -176,13 +256,29 @@ TEST_F(DirectPlugin, SampleRateChangeDropsQueuedRecordsAndBadRatesAreIgnored)
                               std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity(),
                               std::numeric_limits<float>::quiet_NaN(),
-                              1e-38f};
+                              1e-38f,
+                              1e-30f,
+                              0.001f,
+                              1.0f,
+                              1.5f,
+                              2.0f,
+                              5.0f,
+                              10.0f,
+                              20.0f,
+                              50.0f,
+                              100.0f,
+                              std::nextafter(kLowestSampleRate, 0.0f)};
     send({{500, 0x90, 38, 100}, {500, 0xB0, 40, 0}});
     for (float rate : badRates) {
         plugin.setSampleRate(rate);
         EXPECT_EQ(plugin.currentSampleRate(), 44100.0f) << rate;
         EXPECT_EQ(plugin.notes().size(), 1u) << rate;
         EXPECT_EQ(plugin.voiceEngine().sharedState().doubleValues.envelopeRateScale, 100.0 * (1.0 / 44100.0));
+    }
+    // The lowest rate and every rate from 8000 Hz up are taken.
+    for (float rate : {kLowestSampleRate, 8000.0f, 11025.0f, 1e6f}) {
+        plugin.setSampleRate(rate);
+        EXPECT_EQ(plugin.currentSampleRate(), rate);
     }
     plugin.setSampleRate(48000.0f);
     EXPECT_EQ(plugin.currentSampleRate(), 48000.0f);

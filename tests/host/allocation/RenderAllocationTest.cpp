@@ -1,7 +1,7 @@
 // Proof that rendering allocates nothing: every allocation of the program is counted while the
 // statically linked plug-in renders blocks of both precisions in every kit, with notes, controllers
-// and program changes between blocks. Records for queued events come from a pool that grows only
-// inside processEvents.
+// and program changes between blocks. Records for queued events come from a pool made with the
+// instance, so delivering events allocates nothing either.
 #include "host/DrumPlugin.h"
 #include "host/PluginEntry.h"
 #include "host/VstInterface.h"
@@ -76,8 +76,8 @@ TEST(RenderAllocation, RenderingAllocatesNothingInEitherPrecisionOrAnyKit)
     float* outputs[2] = {left.data(), right.data()};
     double* outputsDouble[2] = {leftDouble.data(), rightDouble.data()};
     Events small(40, kFrames);
-    // More records than the pool holds when the instance is made: the pool must grow.
-    Events large(3 * EventQueue::kInitialCapacity, kFrames);
+    // More records than the queues hold: the furthest ones are dropped, nothing grows.
+    Events large(3 * EventQueue::kDefaultCapacity, kFrames);
 
     long eventAllocations = 0;
     long otherAllocations = 0;
@@ -105,10 +105,7 @@ TEST(RenderAllocation, RenderingAllocatesNothingInEitherPrecisionOrAnyKit)
                 otherAllocations += allocations;
             }
         }
-        if (round == 0)
-            EXPECT_GT(eventAllocations, 0) << "the first large list grows the pool inside processEvents";
-        else
-            EXPECT_EQ(eventAllocations, 0) << "later lists reuse the grown pool";
+        EXPECT_EQ(eventAllocations, 0) << "round " << round;
         eventAllocations = 0;
     }
     EXPECT_EQ(otherAllocations, 0);

@@ -1,0 +1,15 @@
+// Limits that hold for any host, however it drives the plug-in, for the tests that drive it hard.
+#pragma once
+
+namespace korval::testing {
+
+// The largest output magnitude (either channel, either precision) a rendering may reach while a host
+// sets parameters to legal values (0..1) every 32 frames, at random or switched between 0 and 1, with
+// notes playing. Filters whose coefficients jump while they ring pump themselves up until their
+// runaway guard empties them. The loudest such rendering measured, over every kit, rates from 6 to
+// 192 kHz and 19 seeds each, reached 3356 (the Elektro kit, every parameter switched; random values:
+// 1638); with parameters held and hits apart every kit stays below 9. The bound leaves a factor of 9
+// for what longer runs may find.
+inline constexpr double kAutomationOutputBound = 3e4;
+
+} // namespace korval::testing

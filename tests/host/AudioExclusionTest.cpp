@@ -26,42 +26,41 @@ TEST(AudioExclusion, AnAudioCallIsRefusedWhileAnExclusiveOperationRunsOrAnotherA
     EXPECT_TRUE(call.entered()) << "admitted again once the operation ended";
 }
 
-TEST(AudioExclusion, AnExclusiveOperationStartsOnlyAfterTheAudioCallInsideHasLeft)
+// Runs operation on another thread while an audio-side call is inside; true when the operation got
+// past its start only after that call had left, however long this thread took to leave.
+template <typename Operation> bool waitsForTheAudioCallInside(AudioExclusion& exclusion, Operation operation)
 {
-    AudioExclusion exclusion;
-    ASSERT_TRUE(exclusion.enterAudio());
+    if (!exclusion.enterAudio())
+        return false;
     std::atomic<bool> leaving{false};
     std::atomic<bool> startedAfterLeaving{false};
-    std::thread other([&] {
-        exclusion.beginExclusive();
-        startedAfterLeaving = leaving.load();
-        exclusion.endExclusive();
-    });
-    // However long this thread takes, the other cannot begin before the audio call leaves.
+    std::thread other([&] { operation([&] { startedAfterLeaving = leaving.load(); }); });
     for (int i = 0; i < 1000; ++i)
         std::this_thread::yield();
     leaving = true;
     exclusion.leaveAudio();
     other.join();
-    EXPECT_TRUE(startedAfterLeaving);
+    return startedAfterLeaving;
+}
+
+TEST(AudioExclusion, AnExclusiveOperationStartsOnlyAfterTheAudioCallInsideHasLeft)
+{
+    AudioExclusion exclusion;
+    EXPECT_TRUE(waitsForTheAudioCallInside(exclusion, [&](auto started) {
+        exclusion.beginExclusive();
+        started();
+        exclusion.endExclusive();
+    }));
+    EXPECT_TRUE(exclusion.enterAudio()) << "admitted again once the operation ended";
 }
 
 TEST(AudioExclusion, ClosingWaitsForTheAudioCallInsideAndRefusesEveryLaterOne)
 {
     AudioExclusion exclusion;
-    ASSERT_TRUE(exclusion.enterAudio());
-    std::atomic<bool> leaving{false};
-    std::atomic<bool> closedAfterLeaving{false};
-    std::thread closing([&] {
+    EXPECT_TRUE(waitsForTheAudioCallInside(exclusion, [&](auto started) {
         exclusion.closeForGood();
-        closedAfterLeaving = leaving.load();
-    });
-    for (int i = 0; i < 1000; ++i)
-        std::this_thread::yield();
-    leaving = true;
-    exclusion.leaveAudio();
-    closing.join();
-    EXPECT_TRUE(closedAfterLeaving);
+        started();
+    }));
     EXPECT_FALSE(exclusion.enterAudio());
     EXPECT_FALSE(exclusion.enterAudio()) << "still refused";
 }

@@ -93,5 +93,51 @@ TEST(Lv2RunAllocation, RunAllocatesNothingInAnyKitWithMidiAndPortChanges)
     descriptor->cleanup(instance);
 }
 
+// A block holding more notes than the instrument's queues take, as a burst from a host can: run() still
+// allocates nothing, and the notes due in the block still play.
+TEST(Lv2RunAllocation, RunAllocatesNothingForABurstBeyondTheQueueCapacity)
+{
+    const LV2_Descriptor* descriptor = lv2_descriptor(0);
+    ASSERT_NE(descriptor, nullptr);
+    UridMap urids;
+    const LV2_Feature* features[] = {urids.mapFeature(), nullptr};
+    LV2_Handle instance = descriptor->instantiate(descriptor, 44100.0, "", features);
+    ASSERT_NE(instance, nullptr);
+
+    constexpr std::uint32_t kFrames = 512;
+    std::vector<float> left(kFrames), right(kFrames);
+    std::array<float, lv2::kPortCount> controls{};
+    for (std::int32_t index = 0; index < kParameterCount; ++index)
+        controls[lv2::parameterPort(index)] = kParameterTable[static_cast<std::size_t>(index)].defaultValue;
+    for (std::uint32_t port = lv2::kKitPort; port < lv2::kPortCount; ++port)
+        descriptor->connect_port(instance, port, &controls[port]);
+    descriptor->connect_port(instance, lv2::kLeftOutputPort, left.data());
+    descriptor->connect_port(instance, lv2::kRightOutputPort, right.data());
+    descriptor->activate(instance);
+
+    SequenceBuffer midi(urids);
+    for (int i = 0; i < 6000; ++i)
+        midi.addMidi(i % kFrames, {0x99, static_cast<std::uint8_t>(35 + i % 17), 100});
+    descriptor->connect_port(instance, lv2::kMidiInputPort, midi.sequence());
+    float peak = 0.0f;
+    long runAllocations = 0;
+    for (int block = 0; block < 4; ++block) {
+        allocations = 0;
+        counting = true;
+        descriptor->run(instance, kFrames);
+        counting = false;
+        runAllocations += allocations;
+        for (std::uint32_t i = 0; i < kFrames; ++i)
+            peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+        midi.clear();
+        descriptor->connect_port(instance, lv2::kMidiInputPort, midi.sequence());
+    }
+    EXPECT_EQ(runAllocations, 0);
+    EXPECT_TRUE(std::isfinite(peak));
+    EXPECT_GT(peak, 0.01f) << "the burst played";
+    descriptor->deactivate(instance);
+    descriptor->cleanup(instance);
+}
+
 } // namespace
 } // namespace korval::testing

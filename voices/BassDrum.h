@@ -425,14 +425,6 @@ private:
         addPannedRun(out, gainLeft, gainRight, left, right, frames);
     }
 
-    template <typename T> void stepPulse()
-    {
-        if constexpr (std::is_same_v<T, float>)
-            bassPulse.process();
-        else
-            bassPulse.processDouble();
-    }
-
     std::array<PitchDecayEnvelope, 2> bassVoiceEnvelope{}; // House voices 0 and 1; Classic uses voice 0
     std::array<WavetableOscillator, 2> bassVoiceOscillator{};
     AREnvelope bassClickEnvelope;

@@ -17,7 +17,6 @@
 #include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
-#include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
 #include <cstdint>
@@ -104,15 +103,6 @@ public:
         }
     }
 
-    // One frame of the crash; n is the frame's noise value. In the House kit the player runs every frame
-    // and its panned pair goes to mix, which is then the cymbal bus. In the Elektro and Classic kits
-    // nothing runs while the two-stage envelope's amplitude is 0; otherwise the panned sample is added
-    // to mix.
-    template <KitModel Kit, typename T> void renderCrash(const SharedState& shared, T n, StereoMix<T>& mix)
-    {
-        renderCrashRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
-    }
-
     // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent
     // envelope stays so until the next trigger, which cannot come inside a run.
     template <KitModel Kit, typename T>
@@ -192,12 +182,6 @@ public:
             }
             addPannedRun(out, gainLeft, gainRight, left, right, frames);
         }
-    }
-
-    // One frame of the ride, gated in the Elektro and Classic kits like the crash.
-    template <KitModel Kit, typename T> void renderRide(const SharedState& shared, T n, StereoMix<T>& mix)
-    {
-        renderRideRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
     }
 
     // The same for every frame of a run.

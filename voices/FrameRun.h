@@ -36,8 +36,8 @@ template <typename T> RunInputs<T> singleFrameInputs(const SharedState& shared, 
     return inputs;
 }
 
-// left[i] += x[i] * gainLeft and right[i] += x[i] * gainRight for the first count frames: the
-// additions of addPanned, frame by frame, done for several frames at a time in vector lanes.
+// left[i] += x[i] * gainLeft and right[i] += x[i] * gainRight for the first count frames, several
+// frames at a time in vector lanes.
 template <typename T>
 inline void addPannedRun(const T* x, T gainLeft, T gainRight, T* left, T* right, std::int32_t count)
 {
@@ -80,15 +80,6 @@ template <typename T> inline void scaleRun(T* x, T gain, std::int32_t count)
         (Vector::load(x + i) * factor).store(x + i);
     for (; i < count; ++i)
         x[i] = x[i] * gain;
-}
-
-// Adds a mono sample x with its pan gains to one frame's sums: left += x * gainLeft, then
-// right += x * gainRight.
-template <typename T>
-[[gnu::always_inline]] inline void addPanned(T& left, T& right, T x, T gainLeft, T gainRight)
-{
-    left += x * gainLeft;
-    right += x * gainRight;
 }
 
 } // namespace korval

@@ -17,7 +17,6 @@
 #include "voices/KitModel.h"
 #include "voices/RecordingSet.h"
 #include "voices/SharedState.h"
-#include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
 #include <cstdint>
@@ -86,14 +85,6 @@ public:
                                 shared.doubleValues.envelopeRateScale);
             hatFilter.clearHistory();
         }
-    }
-
-    // One frame of the hats; n is the frame's noise value. In the House kit the player runs every frame
-    // and its panned pair goes to mix, which is then the cymbal bus. In the Elektro and Classic kits
-    // nothing runs while the envelope is at 0; otherwise the panned sample is added to mix.
-    template <KitModel Kit, typename T> void renderHats(const SharedState& shared, T n, StereoMix<T>& mix)
-    {
-        renderHatsRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
     }
 
     // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent

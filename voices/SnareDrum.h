@@ -22,7 +22,6 @@
 #include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
-#include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
 #include <cstdint>
@@ -82,13 +81,6 @@ public:
         }
         snareNoiseLowPass.clearHistory();
         snareNoiseHighPass.clearHistory();
-    }
-
-    // Adds this frame's snare to mix; w is the frame's noise value. Does nothing while the kit's gating
-    // envelope is silent.
-    template <KitModel Kit, typename T> void renderSnare(const SharedState& shared, T w, StereoMix<T>& mix)
-    {
-        renderSnareRun<Kit>(shared, singleFrameInputs(shared, w), &mix.left, &mix.right);
     }
 
     // The same for every frame of a run, adding frame i's sample to left[i] and right[i]. A gating

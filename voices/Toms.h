@@ -20,7 +20,6 @@
 #include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
-#include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
 #include <algorithm>
@@ -90,14 +89,6 @@ public:
             tomBendEnvelope[t].trigger(0.0f, scaleF, scaleD);
             tomOscillator[t].restart();
         }
-    }
-
-    // Adds this frame's low, mid and high tom to mix, in that order; w is the frame's noise value. The
-    // House and Classic toms each do nothing while their envelope is silent; the three Elektro filters
-    // run every frame.
-    template <KitModel Kit, typename T> void renderToms(const SharedState& shared, T w, StereoMix<T>& mix)
-    {
-        renderTomsRun<Kit>(shared, singleFrameInputs(shared, w), &mix.left, &mix.right);
     }
 
     // The same for every frame of a run: each frame's sums get the low, then the mid, then the high tom.

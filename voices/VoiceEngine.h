@@ -14,7 +14,6 @@
 #include "voices/RimshotGroup.h"
 #include "voices/SharedState.h"
 #include "voices/SnareDrum.h"
-#include "voices/StereoMix.h"
 #include "voices/Toms.h"
 
 #include <array>
@@ -73,12 +72,11 @@ public:
     {
         if constexpr (Kit == KitModel::House && std::is_same_v<T, double>) {
             // The double-precision House loop scales by 1/16383 in double precision.
-            return static_cast<double>(r) * (1.0 / 16383.0) - 1.0;
+            return korval::whiteNoise(r);
         } else {
             // Every other loop scales by 1/16383 rounded to single precision; the single path then
             // rounds the result to single precision.
-            const double noise = static_cast<double>(r) * static_cast<double>(1.0f / 16383.0f) - 1.0;
-            return static_cast<T>(noise);
+            return static_cast<T>(whiteNoiseWithSingleScale(r));
         }
     }
 

@@ -20,9 +20,6 @@ template <typename T> struct RunInputs {
     const T* squareSum = nullptr;               // Elektro: the square bank's six-square mix after its step
     const T* squarePair = nullptr;              // Elektro: the bank's 540/800 Hz pair after its step
     const std::int32_t* rimshotDraws = nullptr; // House: the rimshot's own draw in each frame it sounds
-    const T* clapChannelB = nullptr;            // Elektro: a resting clap's channel B, already stepped
-    const T* bassFiltered = nullptr;            // Elektro: the bass drum's filter outputs, already stepped
-    const T* tomsFiltered = nullptr;            // Elektro: the toms' filter outputs, already stepped
 };
 
 // The inputs of one frame: the noise value w and the square bank as it stands.

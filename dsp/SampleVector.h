@@ -268,4 +268,31 @@ template <typename T> void framesOfSlots(const T* x, SampleVector<T> (&slots)[4]
 }
 #endif
 
+// Turns rows[j] (frame j of a block of kLanes frames, one lane per filter) into columns[k] (filter k,
+// one lane per frame). Only moves values.
+template <typename T>
+[[gnu::always_inline]] inline void transposeLanes(const SampleVector<T>* rows, SampleVector<T>* columns)
+{
+#if KORVAL_SAMPLE_VECTOR_SSE2
+    if constexpr (std::is_same_v<T, float>) {
+        const __m128 low01 = _mm_unpacklo_ps(rows[0].v, rows[1].v);
+        const __m128 low23 = _mm_unpacklo_ps(rows[2].v, rows[3].v);
+        const __m128 high01 = _mm_unpackhi_ps(rows[0].v, rows[1].v);
+        const __m128 high23 = _mm_unpackhi_ps(rows[2].v, rows[3].v);
+        columns[0].v = _mm_movelh_ps(low01, low23);
+        columns[1].v = _mm_movehl_ps(low23, low01);
+        columns[2].v = _mm_movelh_ps(high01, high23);
+        columns[3].v = _mm_movehl_ps(high23, high01);
+    } else {
+        columns[0].v = _mm_unpacklo_pd(rows[0].v, rows[1].v);
+        columns[1].v = _mm_unpackhi_pd(rows[0].v, rows[1].v);
+    }
+#else
+    constexpr std::size_t kLanes = SampleVector<T>::kLanes;
+    for (std::size_t k = 0; k < kLanes; ++k)
+        for (std::size_t j = 0; j < kLanes; ++j)
+            columns[k].v[j] = rows[j].v[k];
+#endif
+}
+
 } // namespace korval

@@ -9,7 +9,7 @@
 #include "dsp/CountdownGate.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/ExpTable.h"
-#include "dsp/FilterBank.h"
+#include "dsp/FilterRun.h"
 #include "dsp/PitchDecayEnvelope.h"
 #include "dsp/SampleVector.h"
 #include "dsp/TwinLanes.h"
@@ -362,14 +362,14 @@ private:
             // The pulse has run out and holds its value, which the steps leave as it is: from the third
             // frame on every frame has the same three inputs and so the same feed-forward part.
             const T x = pulse.value<T>();
-            forward[0] = b0 * (x + x2) + b1 * x1;
+            forward[0] = biquadFeedForward(b0, b1, x, x1, x2);
             if (count == 1) {
                 x2 = x1;
                 x1 = x;
                 return;
             }
-            forward[1] = b0 * (x + x1) + b1 * x;
-            const T steady = b0 * (x + x) + b1 * x;
+            forward[1] = biquadFeedForward(b0, b1, x, x, x1);
+            const T steady = biquadFeedForward(b0, b1, x, x, x);
             const Vector steadyLanes = Vector::all(steady);
             std::int32_t i = 2;
             for (; i + kLanes <= count; i += kLanes)

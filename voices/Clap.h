@@ -6,7 +6,6 @@
 #pragma once
 
 #include "dsp/BandPassFilter.h"
-#include "dsp/FeedbackFlush.h"
 #include "dsp/FourBurstEnvelope.h"
 #include "dsp/StereoBandPassFilter.h"
 #include "dsp/ThreeBurstEnvelope.h"
@@ -96,14 +95,10 @@ public:
     // A resting clap's channel B, stepped on the frames' noise: the channel's coefficients and history
     // in locals, each frame's output to out[i].
     template <typename T> struct RestingChannel {
+        FilterChannel<T> channel;
         T g = T(0);
         T a1 = T(0);
         T a2 = T(0);
-        T x1 = T(0);
-        T x2 = T(0);
-        T y1 = T(0);
-        T y2 = T(0);
-        T last = T(0);
         const T* noise = nullptr;
         T* out = nullptr;
         bool resting = false; // false: the clap sounds or rings, and the render runs every filter itself
@@ -113,13 +108,7 @@ public:
             if (!resting)
                 return;
             const T x = noise[i];
-            const T y = g * x - g * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = flushedFeedback(y);
-            last = y;
-            out[i] = y;
+            out[i] = channel.step(x, bandPassFeedForward(g, x, channel.x2), a1, a2);
         }
     };
 
@@ -135,14 +124,10 @@ public:
         if (!rests<Kit, T>(clapBodyFilter))
             return channel;
         const StereoBandPassFilterLane<T>& state = clapBodyFilter.lane<T>();
+        channel.channel = state.right;
         channel.g = state.g;
         channel.a1 = state.a1;
         channel.a2 = state.a2;
-        channel.x1 = state.rightX1;
-        channel.x2 = state.rightX2;
-        channel.y1 = state.rightY1;
-        channel.y2 = state.rightY2;
-        channel.last = state.rightOutput;
         channel.noise = in.noise;
         channel.out = channelRows.data<T>();
         channel.resting = true;
@@ -176,9 +161,9 @@ public:
         // stays so through the additions of every later output, as the noise input is finite.
         if (steps.resting) {
             // Channel B takes its history and last output back.
-            clapBodyFilter.setRightHistory<T>(steps.x1, steps.x2, steps.y1, steps.y2, steps.last);
+            clapBodyFilter.setRightChannel(steps.channel);
             const T* bodyRight = steps.out;
-            if (in.count == 0 || std::fabs(steps.last) <= std::numeric_limits<T>::max())
+            if (in.count == 0 || std::fabs(steps.channel.output) <= std::numeric_limits<T>::max())
                 return;
             BandPassFilter tailBand = clapTailFilter;
             updateBandPass(tailBand, tailFrequency, kTailResonance<T>, values, shared.trigTable);
@@ -217,8 +202,8 @@ public:
             const T n = in.noise[i];
             body.processUpdated(n * main[i] * v2, n);
             const StereoBandPassFilterLane<T>& outputs = body.lane<T>();
-            bodyLeft[i] = outputs.leftOutput;
-            bodyRight[i] = outputs.rightOutput;
+            bodyLeft[i] = outputs.left.output;
+            bodyRight[i] = outputs.right.output;
         }
         clapBodyFilter = body;
         BandPassFilter tailBand = clapTailFilter;

@@ -7,7 +7,7 @@
 
 #include "dsp/BandPassFilter.h"
 #include "dsp/DecayEnvelope.h"
-#include "dsp/FilterBank.h"
+#include "dsp/FilterRun.h"
 #include "dsp/HihatPlayer.h"
 #include "dsp/SampleData.h"
 #include "dsp/SampleVector.h"

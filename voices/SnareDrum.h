@@ -11,7 +11,7 @@
 #include "dsp/BiquadFilter.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/ExpTable.h"
-#include "dsp/FilterBank.h"
+#include "dsp/FilterRun.h"
 #include "dsp/LinearDecay.h"
 #include "dsp/PitchDecayEnvelope.h"
 #include "dsp/SampleVector.h"

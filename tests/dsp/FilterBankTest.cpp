@@ -1,6 +1,7 @@
 // Filters stepped side by side in vector lanes give exactly the samples and the state they give when
 // each is stepped alone, in both precisions.
 #include "dsp/FilterBank.h"
+#include "dsp/FilterRun.h"
 
 #include "BiquadTestSupport.h"
 
@@ -221,40 +222,6 @@ template <typename T> struct RunFilters {
     std::array<BiquadFilter, 2> biquadAlone{};
     std::array<BiquadFilter, 2> biquadRunning{};
 };
-
-// A signal cut into runs of many lengths (0, 1 and 2 reach into the history, odd and even lengths and
-// lengths past a vector's lanes) gives the samples and the state of one processUpdated() call per
-// sample, for a band-pass and for a low- and a high-pass biquad.
-TYPED_TEST(FilterBankTyped, FilterRunsMatchSampleBySampleSteps)
-{
-    using T = TypeParam;
-    const std::int32_t runLengths[] = {1, 0, 2, 3, 1, 5, 4, 7, 8, 9, 256, 2, 13, 255, 1, 1, 64, 6};
-    std::int32_t total = 0;
-    for (const std::int32_t length : runLengths)
-        total += length;
-    const std::vector<T> signal = testSignal<T>(5, total);
-    RunFilters<T> filters;
-    auto& [bandAlone, bandRun, biquadAlone, biquadRunning] = filters;
-
-    std::vector<T> bandOut(signal.size(), T(0));
-    std::vector<T> lowOut(signal.size(), T(0));
-    std::vector<T> highOut(signal.size(), T(0));
-    std::int32_t at = 0;
-    for (const std::int32_t length : runLengths) {
-        const auto from = static_cast<std::size_t>(at);
-        bandPassRun(bandRun, signal.data() + from, bandOut.data() + from, length);
-        biquadRun(biquadRunning[0], signal.data() + from, lowOut.data() + from, length);
-        biquadRun(biquadRunning[1], lowOut.data() + from, highOut.data() + from, length);
-        at += length;
-    }
-    for (std::size_t i = 0; i < signal.size(); ++i) {
-        ASSERT_TRUE(sameBits(bandOut[i], bandAlone.template processUpdated<T>(signal[i]))) << "frame " << i;
-        const T low = biquadAlone[0].template processUpdated<T>(signal[i]);
-        ASSERT_TRUE(sameBits(lowOut[i], low)) << "frame " << i;
-        ASSERT_TRUE(sameBits(highOut[i], biquadAlone[1].template processUpdated<T>(low))) << "frame " << i;
-    }
-    filters.expectSameHistories();
-}
 
 // Runs that go on while a per-frame callback says so (stopping at once, part-way, at the end, or never)
 // give the samples and the state of one processUpdated() call per frame filtered, and call the

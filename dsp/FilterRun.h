@@ -1,0 +1,160 @@
+// Runs of samples through one second-order filter whose coefficients are in place: the feed-forward
+// part formed for the run first (several frames at a time in vector lanes, where it depends on the inputs
+// alone), then the recursion frame by frame, each frame's operations those of one processUpdated() call.
+#pragma once
+
+#include "dsp/BandPassFilter.h"
+#include "dsp/BiquadFilter.h"
+#include "dsp/SampleVector.h"
+#include "dsp/SecondOrderRecursion.h"
+
+#include <cstdint>
+
+namespace korval {
+
+// The recursion y = f - a1 y1 - a2 y2 of one filter (secondOrderFeedback), for a caller that steps it
+// one frame at a time over feed-forward parts formed for the run, inside a frame loop of its own, so
+// that it overlaps the caller's other per-frame work.
+template <typename T> struct FeedbackRecursion {
+    T a1 = T(0);
+    T a2 = T(0);
+    T y1 = T(0); // flushed, as the filter keeps it
+    T y2 = T(0);
+    T last = T(0); // the last output, unflushed
+
+    // The frame's feed-forward part f in, its output out (in place).
+    [[gnu::always_inline]] void step(T& f)
+    {
+        last = secondOrderFeedback(f, a1, a2, y1, y2);
+        f = last;
+    }
+};
+
+// The feed-forward part g x - g x2 of one band-pass with its coefficients in place, for count >= 1
+// frames into f: depending on the inputs alone, it is formed for several frames at a time in vector
+// lanes, with the same two products and the same subtraction per frame. x and f must not overlap.
+template <typename T>
+[[gnu::always_inline]] inline void bandPassForward(const BandPassFilterLane<T>& state, const T* x, T* f,
+                                                   std::int32_t count)
+{
+    using Vector = SampleVector<T>;
+    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+    const T g = state.g;
+    // Frames 0 and 1 reach back into the history for x2.
+    f[0] = bandPassFeedForward(g, x[0], state.x2);
+    if (count > 1)
+        f[1] = bandPassFeedForward(g, x[1], state.x1);
+    std::int32_t i = 2;
+    const Vector gain = Vector::all(g);
+    for (; i + kLanes <= count; i += kLanes)
+        bandPassFeedForward(gain, Vector::load(x + i), Vector::load(x + i - 2)).store(f + i);
+    for (; i < count; ++i)
+        f[i] = bandPassFeedForward(g, x[i], x[i - 2]);
+}
+
+// The feed-forward part b0 (x + x2) + b1 x1 of one biquad (low- or high-pass), the same way.
+template <typename T>
+[[gnu::always_inline]] inline void biquadForward(const BiquadFilterLane<T>& state, const T* x, T* f,
+                                                 std::int32_t count)
+{
+    using Vector = SampleVector<T>;
+    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+    const T b0 = state.b0;
+    const T b1 = state.b1;
+    // Frames 0 and 1 reach back into the history for x1 and x2.
+    f[0] = biquadFeedForward(b0, b1, x[0], state.x1, state.x2);
+    if (count > 1)
+        f[1] = biquadFeedForward(b0, b1, x[1], x[0], state.x1);
+    std::int32_t i = 2;
+    const Vector forward0 = Vector::all(b0);
+    const Vector forward1 = Vector::all(b1);
+    for (; i + kLanes <= count; i += kLanes)
+        biquadFeedForward(forward0, forward1, Vector::load(x + i), Vector::load(x + i - 1),
+                          Vector::load(x + i - 2))
+            .store(f + i);
+    for (; i < count; ++i)
+        f[i] = biquadFeedForward(b0, b1, x[i], x[i - 1], x[i - 2]);
+}
+
+// A band-pass run that goes on only while the voice sounds: before frame i, more(i) does that frame's
+// other work (an envelope's read and step, say) and returns false to stop there, leaving frame i and
+// the rest unfiltered. Returns the frames filtered; the filter ends as that many processUpdated()
+// calls leave it. The voice's work and the recursion share one loop so their dependency chains
+// overlap. The feed-forward part is formed for all count frames; what lies past the stop is unused.
+template <typename T, typename More>
+[[gnu::always_inline]] inline std::int32_t bandPassRunWhile(BandPassFilter& filter, const T* x, T* y,
+                                                            std::int32_t count, More&& more)
+{
+    if (count <= 0)
+        return 0;
+    const BandPassFilterLane<T>& state = filter.template lane<T>();
+    bandPassForward(state, x, y, count);
+    const T a1 = state.a1;
+    const T a2 = state.a2;
+    T y1 = state.y1;
+    T y2 = state.y2;
+    T out = state.output;
+    std::int32_t i = 0;
+    for (; i < count && more(i); ++i) {
+        out = secondOrderFeedback(y[i], a1, a2, y1, y2);
+        y[i] = out;
+    }
+    if (i > 0) {
+        const T x1 = x[i - 1];
+        const T x2 = i > 1 ? x[i - 2] : state.x1;
+        filter.template setHistory<T>(x1, x2, y1, y2, out);
+    }
+    return i;
+}
+
+// Two biquads in series whose coefficients are in place, the second filtering the first one's output,
+// going on while more(i) says so as in bandPassRunWhile: low[i] and high[i] are the two outputs for
+// x[i], and both filters end as that many processUpdated() calls on each leave them. The first
+// filter's feed-forward part is formed beforehand; one loop then runs the voice's work, the first
+// recursion and the second filter's whole per-sample formula on the first one's output as it comes,
+// so the chains overlap instead of running one after the other. x must not overlap low or high.
+template <typename T, typename More>
+[[gnu::always_inline]] inline std::int32_t biquadSeriesRunWhile(BiquadFilter& first, BiquadFilter& second,
+                                                                const T* x, T* low, T* high,
+                                                                std::int32_t count, More&& more)
+{
+    if (count <= 0)
+        return 0;
+    const BiquadFilterLane<T>& state = first.template lane<T>();
+    biquadForward(state, x, low, count);
+    const T a1 = state.a1;
+    const T a2 = state.a2;
+    T y1 = state.y1;
+    T y2 = state.y2;
+    T lowOut = state.output;
+    const BiquadFilterLane<T>& next = second.template lane<T>();
+    const T c0 = next.b0;
+    const T c1 = next.b1;
+    const T d1 = next.a1;
+    const T d2 = next.a2;
+    T u1 = next.x1;
+    T u2 = next.x2;
+    T v1 = next.y1;
+    T v2 = next.y2;
+    T highOut = next.output;
+    std::int32_t i = 0;
+    for (; i < count && more(i); ++i) {
+        const T l = secondOrderFeedback(low[i], a1, a2, y1, y2);
+        low[i] = l;
+        lowOut = l;
+        const T h = secondOrderFeedback(biquadFeedForward(c0, c1, l, u1, u2), d1, d2, v1, v2);
+        high[i] = h;
+        u2 = u1;
+        u1 = l;
+        highOut = h;
+    }
+    if (i > 0) {
+        const T x1 = x[i - 1];
+        const T x2 = i > 1 ? x[i - 2] : state.x1;
+        first.template setHistory<T>(x1, x2, y1, y2, lowOut);
+        second.template setHistory<T>(u1, u2, v1, v2, highOut);
+    }
+    return i;
+}
+
+} // namespace korval

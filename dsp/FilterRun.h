@@ -37,19 +37,16 @@ template <typename T>
 [[gnu::always_inline]] inline void bandPassForward(const BandPassFilterLane<T>& state, const T* x, T* f,
                                                    std::int32_t count)
 {
-    using Vector = SampleVector<T>;
-    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
     const T g = state.g;
     // Frames 0 and 1 reach back into the history for x2.
     f[0] = bandPassFeedForward(g, x[0], state.x2);
     if (count > 1)
         f[1] = bandPassFeedForward(g, x[1], state.x1);
-    std::int32_t i = 2;
-    const Vector gain = Vector::all(g);
-    for (; i + kLanes <= count; i += kLanes)
-        bandPassFeedForward(gain, Vector::load(x + i), Vector::load(x + i - 2)).store(f + i);
-    for (; i < count; ++i)
-        f[i] = bandPassFeedForward(g, x[i], x[i - 2]);
+    forFramesInLanes<T>(
+        2, count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+            using S = decltype(lanes);
+            storeLanes(bandPassFeedForward(lanesOf<S>(g), lanesAt<S>(x + i), lanesAt<S>(x + i - 2)), f + i);
+        });
 }
 
 // The feed-forward part b0 (x + x2) + b1 x1 of one biquad (low- or high-pass), the same way.
@@ -57,23 +54,19 @@ template <typename T>
 [[gnu::always_inline]] inline void biquadForward(const BiquadFilterLane<T>& state, const T* x, T* f,
                                                  std::int32_t count)
 {
-    using Vector = SampleVector<T>;
-    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
     const T b0 = state.b0;
     const T b1 = state.b1;
     // Frames 0 and 1 reach back into the history for x1 and x2.
     f[0] = biquadFeedForward(b0, b1, x[0], state.x1, state.x2);
     if (count > 1)
         f[1] = biquadFeedForward(b0, b1, x[1], x[0], state.x1);
-    std::int32_t i = 2;
-    const Vector forward0 = Vector::all(b0);
-    const Vector forward1 = Vector::all(b1);
-    for (; i + kLanes <= count; i += kLanes)
-        biquadFeedForward(forward0, forward1, Vector::load(x + i), Vector::load(x + i - 1),
-                          Vector::load(x + i - 2))
-            .store(f + i);
-    for (; i < count; ++i)
-        f[i] = biquadFeedForward(b0, b1, x[i], x[i - 1], x[i - 2]);
+    forFramesInLanes<T>(
+        2, count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+            using S = decltype(lanes);
+            storeLanes(biquadFeedForward(lanesOf<S>(b0), lanesOf<S>(b1), lanesAt<S>(x + i),
+                                         lanesAt<S>(x + i - 1), lanesAt<S>(x + i - 2)),
+                       f + i);
+        });
 }
 
 // A band-pass run that goes on only while the voice sounds: before frame i, more(i) does that frame's

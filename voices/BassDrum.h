@@ -329,22 +329,13 @@ private:
     // gives -0.7, else y (a NaN fails both tests); several frames at a time in vector lanes.
     template <typename T> static void limitedLevelRun(const T* y, T level, T* out, std::int32_t count)
     {
-        using Vector = SampleVector<T>;
-        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-        const Vector limit = Vector::all(kElektroLimit<T>);
-        const Vector negativeLimit = Vector::all(-kElektroLimit<T>);
-        const Vector gain = Vector::all(level);
-        std::int32_t i = 0;
-        for (; i + kLanes <= count; i += kLanes)
-            (Vector::limited(Vector::load(y + i), negativeLimit, limit) * gain).store(out + i);
-        for (; i < count; ++i) {
-            T sample = y[i];
-            if (sample > kElektroLimit<T>)
-                sample = kElektroLimit<T>;
-            else if (sample < -kElektroLimit<T>)
-                sample = -kElektroLimit<T>;
-            out[i] = sample * level;
-        }
+        forFramesInLanes<T>(
+            0, count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                using S = decltype(lanes);
+                const S limited = limitedLanes(lanesAt<S>(y + i), lanesOf<S>(-kElektroLimit<T>),
+                                               lanesOf<S>(kElektroLimit<T>));
+                storeLanes(limited * lanesOf<S>(level), out + i);
+            });
     }
 
     // forward[i] = b0 (x + x2) + b1 x1 for the pulse values x of count frames (count >= 1), each value
@@ -354,8 +345,6 @@ private:
     static void pulseFeedForward(const BiquadFilterLane<T>& state, CountdownGate& pulse, T* forward,
                                  std::int32_t count, T& x1, T& x2)
     {
-        using Vector = SampleVector<T>;
-        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
         const T b0 = state.b0;
         const T b1 = state.b1;
         if (pulse.remaining() == 0) {
@@ -370,12 +359,11 @@ private:
             }
             forward[1] = biquadFeedForward(b0, b1, x, x, x1);
             const T steady = biquadFeedForward(b0, b1, x, x, x);
-            const Vector steadyLanes = Vector::all(steady);
-            std::int32_t i = 2;
-            for (; i + kLanes <= count; i += kLanes)
-                steadyLanes.store(forward + i);
-            for (; i < count; ++i)
-                forward[i] = steady;
+            forFramesInLanes<T>(
+                2, count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    storeLanes(lanesOf<S>(steady), forward + i);
+                });
             x1 = x;
             x2 = x;
             return;

@@ -134,25 +134,15 @@ public:
             hatEnvelope = envelope;
             // Frame i's sample y levelGain velocity e, in that order, added with its pan gains as
             // addPannedRun adds it, several frames at a time.
-            using Vector = SampleVector<T>;
-            constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
             const T gainLeft = lane.gainLeft;
             const T gainRight = lane.gainRight;
-            const Vector gain = Vector::all(levelGain);
-            const Vector velocityGain = Vector::all(velocity);
-            const Vector leftGain = Vector::all(gainLeft);
-            const Vector rightGain = Vector::all(gainRight);
-            std::int32_t i = 0;
-            for (; i + kLanes <= frames; i += kLanes) {
-                const Vector sample = Vector::load(out + i) * gain * velocityGain * Vector::load(level + i);
-                (Vector::load(left + i) + sample * leftGain).store(left + i);
-                (Vector::load(right + i) + sample * rightGain).store(right + i);
-            }
-            for (; i < frames; ++i) {
-                const T sample = out[i] * levelGain * velocity * level[i];
-                left[i] += sample * gainLeft;
-                right[i] += sample * gainRight;
-            }
+            forFramesInLanes<T>(
+                0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    const S sample = lanesAt<S>(out + i) * lanesOf<S>(levelGain) * lanesOf<S>(velocity) *
+                                     lanesAt<S>(level + i);
+                    addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+                });
             return;
         }
         addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);

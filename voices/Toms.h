@@ -275,48 +275,26 @@ private:
     // three outputs at i * kElektroSlots.
     template <typename T> void mixElektroRun(const T* rows, std::int32_t count, T* left, T* right) const
     {
-        using Vector = SampleVector<T>;
-        constexpr std::size_t kLanes = Vector::kLanes;
-        constexpr std::size_t kVectors = kElektroSlots / kLanes;
-        const TomsLane<T>& lane = derived<T>();
-        Vector level[kTomCount];
-        Vector gainLeft[kTomCount];
-        Vector gainRight[kTomCount];
-        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-            level[t] = Vector::all(lane.level[t]);
-            gainLeft[t] = Vector::all(lane.gainLeft[t]);
-            gainRight[t] = Vector::all(lane.gainRight[t]);
-        }
-        std::int32_t i = 0;
-        for (; i + static_cast<std::int32_t>(kLanes) <= count; i += static_cast<std::int32_t>(kLanes)) {
-            // Each vector's rows of the block (frame j, one lane per tom) turned into the toms' columns.
-            Vector columns[kElektroSlots];
+        static_assert(kElektroSlots == 4, "the mix turns four slots per frame around");
+        const std::array<T, kTomCount> level = derived<T>().level;
+        const std::array<T, kTomCount> gainLeft = derived<T>().gainLeft;
+        const std::array<T, kTomCount> gainRight = derived<T>().gainRight;
+        forFramesInLanes<T>(
+            0, count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                using S = decltype(lanes);
+                S tom[4];
+                slotsOfFrames(rows + static_cast<std::size_t>(i) * kElektroSlots, tom);
+                S sumLeft = lanesAt<S>(left + i);
+                S sumRight = lanesAt<S>(right + i);
 #pragma GCC unroll 4
-            for (std::size_t v = 0; v < kVectors; ++v) {
-                Vector block[kLanes];
-                for (std::size_t j = 0; j < kLanes; ++j)
-                    block[j] =
-                        Vector::load(rows + (static_cast<std::size_t>(i) + j) * kElektroSlots + v * kLanes);
-                transposeLanes<T>(block, columns + v * kLanes);
-            }
-            Vector sumLeft = Vector::load(left + i);
-            Vector sumRight = Vector::load(right + i);
-#pragma GCC unroll 4
-            for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-                const Vector x = columns[t] * level[t];
-                sumLeft = sumLeft + x * gainLeft[t];
-                sumRight = sumRight + x * gainRight[t];
-            }
-            sumLeft.store(left + i);
-            sumRight.store(right + i);
-        }
-        for (; i < count; ++i) {
-            for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-                const T x = rows[static_cast<std::size_t>(i) * kElektroSlots + t] * lane.level[t];
-                left[i] += x * lane.gainLeft[t];
-                right[i] += x * lane.gainRight[t];
-            }
-        }
+                for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+                    const S x = tom[t] * lanesOf<S>(level[t]);
+                    sumLeft = sumLeft + x * lanesOf<S>(gainLeft[t]);
+                    sumRight = sumRight + x * lanesOf<S>(gainRight[t]);
+                }
+                storeLanes(sumLeft, left + i);
+                storeLanes(sumRight, right + i);
+            });
     }
 
     // Frames of a run in which the pulse of gate can read other than 0: the rest of the run once it

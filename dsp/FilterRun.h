@@ -9,6 +9,7 @@
 #include "dsp/SecondOrderRecursion.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace korval {
 
@@ -69,19 +70,24 @@ template <typename T>
         });
 }
 
-// A band-pass run that goes on only while the voice sounds: before frame i, more(i) does that frame's
-// other work (an envelope's read and step, say) and returns false to stop there, leaving frame i and
-// the rest unfiltered. Returns the frames filtered; the filter ends as that many processUpdated()
-// calls leave it. The voice's work and the recursion share one loop so their dependency chains
-// overlap. The feed-forward part is formed for all count frames; what lies past the stop is unused.
-template <typename T, typename More>
-[[gnu::always_inline]] inline std::int32_t bandPassRunWhile(BandPassFilter& filter, const T* x, T* y,
-                                                            std::int32_t count, More&& more)
+// A run of one filter (band-pass or biquad) whose coefficients are in place that goes on only while
+// the voice sounds: before frame i, more(i) does that frame's other work (an envelope's read and step,
+// say) and returns false to stop there, leaving frame i and the rest unfiltered; once frame i's output
+// y[i] is formed, then(i, y[i]) does the work that follows from it. Returns the frames filtered; the
+// filter ends as that many processUpdated() calls leave it. The voice's work and the recursion share
+// one loop so their dependency chains overlap. The feed-forward part is formed for all count frames;
+// what lies past the stop is unused. x and y must not overlap.
+template <typename Filter, typename T, typename More, typename Then>
+[[gnu::always_inline]] inline std::int32_t secondOrderRunWhile(Filter& filter, const T* x, T* y,
+                                                               std::int32_t count, More&& more, Then&& then)
 {
     if (count <= 0)
         return 0;
-    const BandPassFilterLane<T>& state = filter.template lane<T>();
-    bandPassForward(state, x, y, count);
+    const auto& state = filter.template lane<T>();
+    if constexpr (std::is_same_v<Filter, BandPassFilter>)
+        bandPassForward(state, x, y, count);
+    else
+        biquadForward(state, x, y, count);
     const T a1 = state.a1;
     const T a2 = state.a2;
     T y1 = state.y1;
@@ -91,6 +97,7 @@ template <typename T, typename More>
     for (; i < count && more(i); ++i) {
         out = secondOrderFeedback(y[i], a1, a2, y1, y2);
         y[i] = out;
+        then(i, out);
     }
     if (i > 0) {
         const T x1 = x[i - 1];
@@ -100,54 +107,37 @@ template <typename T, typename More>
     return i;
 }
 
+// A band-pass run that goes on while more(i) says so, as secondOrderRunWhile.
+template <typename T, typename More>
+[[gnu::always_inline]] inline std::int32_t bandPassRunWhile(BandPassFilter& filter, const T* x, T* y,
+                                                            std::int32_t count, More&& more)
+{
+    return secondOrderRunWhile(filter, x, y, count, more, [](std::int32_t, T) {});
+}
+
 // Two biquads in series whose coefficients are in place, the second filtering the first one's output,
-// going on while more(i) says so as in bandPassRunWhile: low[i] and high[i] are the two outputs for
-// x[i], and both filters end as that many processUpdated() calls on each leave them. The first
-// filter's feed-forward part is formed beforehand; one loop then runs the voice's work, the first
-// recursion and the second filter's whole per-sample formula on the first one's output as it comes,
-// so the chains overlap instead of running one after the other. x must not overlap low or high.
+// going on while more(i) says so as in secondOrderRunWhile: low[i] and high[i] are the two outputs for
+// x[i], and both filters end as that many processUpdated() calls on each leave them. The second
+// filter's whole per-sample formula runs on the first one's output as it comes, in the same loop, so
+// the chains overlap instead of running one after the other. x must not overlap low or high.
 template <typename T, typename More>
 [[gnu::always_inline]] inline std::int32_t biquadSeriesRunWhile(BiquadFilter& first, BiquadFilter& second,
                                                                 const T* x, T* low, T* high,
                                                                 std::int32_t count, More&& more)
 {
-    if (count <= 0)
-        return 0;
-    const BiquadFilterLane<T>& state = first.template lane<T>();
-    biquadForward(state, x, low, count);
-    const T a1 = state.a1;
-    const T a2 = state.a2;
-    T y1 = state.y1;
-    T y2 = state.y2;
-    T lowOut = state.output;
     const BiquadFilterLane<T>& next = second.template lane<T>();
-    const T c0 = next.b0;
-    const T c1 = next.b1;
-    const T d1 = next.a1;
-    const T d2 = next.a2;
-    T u1 = next.x1;
-    T u2 = next.x2;
-    T v1 = next.y1;
-    T v2 = next.y2;
-    T highOut = next.output;
-    std::int32_t i = 0;
-    for (; i < count && more(i); ++i) {
-        const T l = secondOrderFeedback(low[i], a1, a2, y1, y2);
-        low[i] = l;
-        lowOut = l;
-        const T h = secondOrderFeedback(biquadFeedForward(c0, c1, l, u1, u2), d1, d2, v1, v2);
-        high[i] = h;
-        u2 = u1;
-        u1 = l;
-        highOut = h;
-    }
-    if (i > 0) {
-        const T x1 = x[i - 1];
-        const T x2 = i > 1 ? x[i - 2] : state.x1;
-        first.template setHistory<T>(x1, x2, y1, y2, lowOut);
-        second.template setHistory<T>(u1, u2, v1, v2, highOut);
-    }
-    return i;
+    const T b0 = next.b0;
+    const T b1 = next.b1;
+    const T a1 = next.a1;
+    const T a2 = next.a2;
+    FilterChannel<T> channel = next;
+    const std::int32_t filtered = secondOrderRunWhile(
+        first, x, low, count, more, [&](std::int32_t i, T l) __attribute__((always_inline)) {
+            high[i] = channel.step(l, biquadFeedForward(b0, b1, l, channel.x1, channel.x2), a1, a2);
+        });
+    if (filtered > 0)
+        second.template setHistory<T>(channel.x1, channel.x2, channel.y1, channel.y2, channel.output);
+    return filtered;
 }
 
 } // namespace korval

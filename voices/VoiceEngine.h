@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <tuple>
 #include <type_traits>
 
 namespace korval {
@@ -162,22 +163,25 @@ private:
         in.squareSum = buffers.squareSum.data();
         in.squarePair = buffers.squarePair.data();
         in.rimshotDraws = buffers.rimshotDraws.data();
-        FrameStepsTogether steps{
-            std::tuple{squareBankSteps<Kit>(buffers), bassDrum.frameSteps<Kit>(state, in),
-                       toms.frameSteps<Kit>(state, in), clap.frameSteps<Kit>(state, in)}};
-        steps = drawRun<Kit>(buffers, count, steps);
+        auto bankSteps = squareBankSteps<Kit>(buffers);
+        auto bassSteps = bassDrum.frameSteps<Kit>(state, in);
+        auto tomSteps = toms.frameSteps<Kit>(state, in);
+        auto clapSteps = clap.frameSteps<Kit>(state, in);
+        FrameStepsTogether together{std::tuple{bankSteps, bassSteps, tomSteps, clapSteps}};
+        together = drawRun<Kit>(buffers, count, together);
+        std::tie(bankSteps, bassSteps, tomSteps, clapSteps) = together.steps;
         if constexpr (Kit == KitModel::Elektro)
-            state.squareBank.finishRun(std::get<0>(steps.steps), count);
+            state.squareBank.finishRun(bankSteps, count);
 
         for (std::int32_t i = 0; i < count; ++i) {
             left[i] = T(0);
             right[i] = T(0);
         }
-        bassDrum.renderBassDrumRun<Kit>(state, in, std::get<1>(steps.steps), left, right);
+        bassDrum.renderBassDrumRun<Kit>(state, in, bassSteps, left, right);
         snareDrum.renderSnareRun<Kit>(state, in, left, right);
-        toms.renderTomsRun<Kit>(state, in, std::get<2>(steps.steps), left, right);
+        toms.renderTomsRun<Kit>(state, in, tomSteps, left, right);
         rim.renderRimRun<Kit>(state, in, left, right);
-        clap.renderClapRun<Kit>(state, in, std::get<3>(steps.steps), left, right);
+        clap.renderClapRun<Kit>(state, in, clapSteps, left, right);
         if constexpr (Kit == KitModel::House) {
             // The House hats, crash and ride share one high-passed bus.
             T* busLeft = buffers.busLeft.data();

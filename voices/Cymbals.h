@@ -103,8 +103,10 @@ public:
         }
     }
 
-    // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent
-    // envelope stays so until the next trigger, which cannot come inside a run.
+    // The crash for every frame of a run, adding frame i's pair to left[i] and right[i]. In the House
+    // kit the player runs every frame and its panned pair goes to the cymbal bus. In the Elektro and
+    // Classic kits nothing runs while the two-stage envelope's amplitude is 0; a silent envelope stays
+    // so until the next trigger, which cannot come inside a run.
     template <KitModel Kit, typename T>
     [[gnu::noinline]] void renderCrashRun(const SharedState& shared, const RunInputs<T>& in, T* left,
                                           T* right)
@@ -174,7 +176,7 @@ public:
         }
     }
 
-    // The same for every frame of a run.
+    // The ride for every frame of a run, gated in the Elektro and Classic kits like the crash.
     template <KitModel Kit, typename T>
     [[gnu::noinline]] void renderRideRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {

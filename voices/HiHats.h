@@ -87,8 +87,10 @@ public:
         }
     }
 
-    // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent
-    // envelope stays so until the next trigger, which cannot come inside a run.
+    // The hats for every frame of a run, adding frame i's pair to left[i] and right[i]. In the House kit
+    // the player runs every frame and its panned pair goes to the cymbal bus. In the Elektro and Classic
+    // kits nothing runs while the envelope is at 0; a silent envelope stays so until the next trigger,
+    // which cannot come inside a run.
     template <KitModel Kit, typename T>
     [[gnu::noinline]] void renderHatsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {

@@ -83,8 +83,9 @@ public:
         snareNoiseHighPass.clearHistory();
     }
 
-    // The same for every frame of a run, adding frame i's sample to left[i] and right[i]. A gating
-    // envelope that has fallen silent stays so until the next trigger, which cannot come inside a run.
+    // The snare for every frame of a run, adding frame i's sample to left[i] and right[i]; nothing runs
+    // while the kit's gating envelope is silent. A gating envelope that has fallen silent stays so until
+    // the next trigger, which cannot come inside a run.
     template <KitModel Kit, typename T>
     [[gnu::noinline]] void renderSnareRun(const SharedState& shared, const RunInputs<T>& in, T* left,
                                           T* right)

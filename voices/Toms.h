@@ -92,9 +92,10 @@ public:
         }
     }
 
-    // The same for every frame of a run: each frame's sums get the low, then the mid, then the high tom.
-    // The toms are independent: the House and Classic toms each run through the whole run in turn, the
-    // three Elektro filters side by side.
+    // The toms for every frame of a run, after its frame steps: each frame's sums get the low, then the
+    // mid, then the high tom. The toms are independent: the House and Classic toms each run through the
+    // whole run in turn and do nothing while their envelope is silent; the three Elektro filters run
+    // every frame, side by side.
     template <KitModel Kit, typename T, typename Steps>
     [[gnu::noinline]] void renderTomsRun(const SharedState& shared, const RunInputs<T>& in,
                                          const Steps& steps, T* left, T* right)

@@ -11,28 +11,33 @@
 
 namespace korval {
 
-// The value a filter stores as its previous output (flushedFeedback). For vector lanes laneMask names
-// the lanes that hold filters (bit k: lane k); a plain value has one.
-template <typename T> [[gnu::always_inline]] inline T storedFeedback(T y, int)
+// The two stored outputs of a second-order recursion moved on by its new output y: y2 takes y1, and y1
+// the value a filter stores as its previous output (flushedFeedback). For vector lanes laneMask names
+// the lanes that hold filters (bit k: lane k), whose flush the lanes' flushedRarely forms; a plain value
+// has one lane.
+template <typename T> [[gnu::always_inline]] inline void storeOutputs(T y, T& y1, T& y2, int)
 {
-    return flushedFeedback(y);
+    y2 = y1;
+    y1 = flushedFeedback(y);
 }
 template <typename T>
-[[gnu::always_inline]] inline SampleVector<T> storedFeedback(SampleVector<T> y, int laneMask)
+[[gnu::always_inline]] inline void storeOutputs(SampleVector<T> y, SampleVector<T>& y1, SampleVector<T>& y2,
+                                                int laneMask)
 {
-    return SampleVector<T>::flushedRarely(y, SampleVector<T>::all(kFlushThreshold<T>), laneMask);
+    y2 = y1;
+    y1 = SampleVector<T>::flushedRarely(y, SampleVector<T>::all(kFlushThreshold<T>), laneMask);
 }
 
 // One step of the recursion: y = f - a1 y1 - a2 y2, evaluated left to right, f being the filter's
-// feed-forward part (g x - g x2 for a band-pass, b0 (x + x2) + b1 x1 for a biquad). y2 takes y1 and y1
-// the flushed y; returns y unflushed. S is a plain value or SampleVector lanes, whose operations round
-// each lane as the plain operation would, so a filter in a lane gives exactly its samples stepped alone.
+// feed-forward part (g x - g x2 for a band-pass, b0 (x + x2) + b1 x1 for a biquad), then the stored
+// outputs moved on (storeOutputs); returns y unflushed. S is a plain value or SampleVector lanes, whose
+// operations round each lane as the plain operation would, so a filter in a lane gives exactly its
+// samples stepped alone.
 template <typename S>
 [[gnu::always_inline]] inline S secondOrderFeedback(S f, S a1, S a2, S& y1, S& y2, int laneMask = 1)
 {
     const S y = f - a1 * y1 - a2 * y2;
-    y2 = y1;
-    y1 = storedFeedback(y, laneMask);
+    storeOutputs(y, y1, y2, laneMask);
     return y;
 }
 

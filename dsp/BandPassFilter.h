@@ -46,6 +46,16 @@ template <typename T>
     return coefficients;
 }
 
+// A lane's band-pass coefficients set to those given.
+template <typename T, typename Lane>
+void setBandPassCoefficients(Lane& lane, const BandPassCoefficients<T>& coefficients)
+{
+    lane.norm = coefficients.norm;
+    lane.a1 = coefficients.a1;
+    lane.a2 = coefficients.a2;
+    lane.g = coefficients.g;
+}
+
 // Constant-peak band-pass: gain 5 * resonance + 1 at the table frequency, Q = (24 * resonance + 1) / 2.
 // The centre frequency is held inside 100 Hz .. maxFrequency.
 class BandPassFilter : public MonoFilterLanes<BandPassFilterLane> {
@@ -86,23 +96,10 @@ private:
     [[gnu::always_inline]] static void recompute(BandPassFilterLane<T>& state, T frequency, T resonance,
                                                  T invSampleRate, T maxFrequency, const TrigTable& table)
     {
-        if (repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
-                             resonance))
-            return;
-        // A new frequency often falls on the entry of the last one (a sweeping centre stays on one entry
-        // for several frames); with the same resonance the coefficients would come out as they are.
-        const bool sameResonance = state.coefficientIndex >= 0 && resonance == state.lastResonance;
-        state.lastFrequency = frequency;
-        state.lastResonance = resonance;
-        const std::int32_t index = limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
-        if (sameResonance && index == state.coefficientIndex)
-            return;
-        state.coefficientIndex = index;
-        const BandPassCoefficients<T> coefficients = bandPassCoefficients(index, resonance, table);
-        state.norm = coefficients.norm;
-        state.a1 = coefficients.a1;
-        state.a2 = coefficients.a2;
-        state.g = coefficients.g;
+        if (state.needsCoefficients(frequency, resonance, true, [&] {
+                return limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
+            }))
+            setBandPassCoefficients(state, bandPassCoefficients(state.coefficientIndex, resonance, table));
     }
 
     // One sample with the coefficients in place.

@@ -86,22 +86,14 @@ private:
     [[gnu::always_inline]] static void recompute(BiquadFilterLane<T>& state, T frequency, T resonance, T gain,
                                                  T invSampleRate, T maxFrequency, const TrigTable& table)
     {
-        if (repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
-                             resonance))
+        // The high-pass gain shapes the coefficients too.
+        if (!state.needsCoefficients(frequency, resonance, gain == state.coefficientGain, [&] {
+                return limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
+            }))
             return;
-        // A new frequency often falls on the entry of the last one (a sweep stays on one entry for
-        // several frames, a frequency held at a limit for good); with the same resonance and gain the
-        // coefficients would come out as they are.
-        const bool sameResonanceAndGain =
-            state.coefficientIndex >= 0 && resonance == state.lastResonance && gain == state.coefficientGain;
-        state.lastFrequency = frequency;
-        state.lastResonance = resonance;
-        const std::int32_t index = limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
-        if (sameResonanceAndGain && index == state.coefficientIndex)
-            return;
-        state.coefficientIndex = index;
         state.coefficientGain = gain;
-        const Coefficients<T> coefficients = coefficientsFor<response>(index, resonance, gain, table);
+        const Coefficients<T> coefficients =
+            coefficientsFor<response>(state.coefficientIndex, resonance, gain, table);
         state.norm = coefficients.norm;
         state.a1 = coefficients.a1;
         state.a2 = coefficients.a2;

@@ -92,6 +92,26 @@ template <typename T> struct FeedbackCoefficients {
     T lastResonance = T(-1);
     std::int32_t coefficientIndex = -1; // table entry the coefficients were formed from; -1: none
 
+    // Whether an update to (frequency, resonance) must form the coefficients anew, for the table entry
+    // entryOf() gives: not when the call repeats the remembered arguments exactly (a NaN never
+    // repeats), nor when the new frequency falls on the entry of the last one (a sweep stays on one
+    // entry for several frames, a frequency held at a limit for good) while the resonance and whatever
+    // else shapes the coefficients (sameShape) stay. Remembers the arguments, and the entry when true.
+    template <typename EntryOf>
+    [[gnu::always_inline]] bool needsCoefficients(T frequency, T resonance, bool sameShape, EntryOf entryOf)
+    {
+        if (coefficientIndex >= 0 && frequency == lastFrequency && resonance == lastResonance)
+            return false;
+        const bool sameEntryKeeps = coefficientIndex >= 0 && resonance == lastResonance && sameShape;
+        lastFrequency = frequency;
+        lastResonance = resonance;
+        const std::int32_t entry = entryOf();
+        if (sameEntryKeeps && entry == coefficientIndex)
+            return false;
+        coefficientIndex = entry;
+        return true;
+    }
+
     // Marks the remembered arguments unset, so the next update recomputes whatever its arguments.
     void forgetArguments()
     {

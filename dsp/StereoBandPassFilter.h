@@ -106,29 +106,16 @@ private:
     [[gnu::always_inline]] static void recompute(StereoBandPassFilterLane<T>& state, T frequency, T resonance,
                                                  T invSampleRate, const TrigTable& table)
     {
-        if (repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
-                             resonance))
-            return;
-        const bool sameResonance = state.coefficientIndex >= 0 && resonance == state.lastResonance;
-        state.lastFrequency = frequency;
-        state.lastResonance = resonance;
         // Index N/2 is exactly half the sample rate, so holding the index there limits the centre
         // frequency; the lower hold only keeps the read inside the table. Past N/2 the sine turns
         // negative and the poles leave the unit circle, the further the faster. At N/2 itself the single
         // table holds -8.7e-8 (single-precision pi lies just above pi), so the single path's poles sit a hair
         // outside the unit circle there: growth by a factor e takes over 10^7 steps.
         const auto halfTurn = static_cast<std::int32_t>(table.size() / 2);
-        const std::int32_t index = clampIndex(trigTableIndex(frequency, invSampleRate, table), 0, halfTurn);
-        // A new frequency on the entry of the last one, with the same resonance, gives the same
-        // coefficients.
-        if (sameResonance && index == state.coefficientIndex)
-            return;
-        state.coefficientIndex = index;
-        const BandPassCoefficients<T> coefficients = bandPassCoefficients(index, resonance, table);
-        state.norm = coefficients.norm;
-        state.a1 = coefficients.a1;
-        state.a2 = coefficients.a2;
-        state.g = coefficients.g;
+        if (state.needsCoefficients(frequency, resonance, true, [&] {
+                return clampIndex(trigTableIndex(frequency, invSampleRate, table), 0, halfTurn);
+            }))
+            setBandPassCoefficients(state, bandPassCoefficients(state.coefficientIndex, resonance, table));
     }
 
     template <typename T>

@@ -7,8 +7,11 @@
 //   auto steps = group.frameSteps<Kit, T>(shared, in);   // at the start of the run
 //   ... steps.step(i) for every frame i of the run, in order, possibly beside other work ...
 //   group.render...Run<Kit>(shared, in, steps, left, right); // takes the steps' state back, adds the sound
-// A group without such steps in a kit returns NoFrameSteps. The group's render is then the same
-// whether the engine steps several groups together or a caller steps one group alone (stepFrames).
+// frameSteps may already move the group's inputs through the run (a pulse, a filter's input history);
+// what the steps change goes back to the group in its render, so between the two the group must not be
+// rendered or triggered. A group without such steps in a kit returns NoFrameSteps. The group's render is
+// the same whether the engine steps several groups together or a caller steps one group alone
+// (stepFrames).
 #pragma once
 
 #include "voices/FrameRun.h"

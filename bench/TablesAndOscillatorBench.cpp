@@ -62,14 +62,14 @@ BENCHMARK_TEMPLATE(trigTableRead, double);
 void whiteNoise(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(korval::whiteNoise());
+        benchmark::DoNotOptimize(korval::whiteNoise(korval::nextRandom()));
 }
 BENCHMARK(whiteNoise);
 
 void singleWhiteNoise(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(static_cast<float>(korval::whiteNoiseWithSingleScale()));
+        benchmark::DoNotOptimize(static_cast<float>(korval::whiteNoiseWithSingleScale(korval::nextRandom())));
 }
 BENCHMARK(singleWhiteNoise);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/BiquadPoles.h"
+#include "dsp/SecondOrderRecursion.h"
 #include "dsp/TrigTable.h"
 
 #include <cstdint>
@@ -10,21 +11,15 @@
 
 namespace korval {
 
-// One precision's state, in the order norm, a1, a2, g, x1, x2, y1, y2, last frequency, last resonance,
-// output, coefficient index.
-template <typename T> struct BandPassFilterLane {
-    T norm = T(0); // 1 / (1 + alpha)
-    T a1 = T(0);   // feedback coefficient of y[n-1]
-    T a2 = T(0);   // feedback coefficient of y[n-2]
-    T g = T(0);    // coefficient of x[n], and minus the coefficient of x[n-2]
-    T x1 = T(0);
-    T x2 = T(0);
-    T y1 = T(0); // previous output, flushed to 0 below 1e-16 in magnitude
-    T y2 = T(0);
-    T lastFrequency = T(-1); // raw arguments of the last recomputation; -1 and -1 mean unset
-    T lastResonance = T(-1);
-    T output = T(0);                    // last output, not flushed
-    std::int32_t coefficientIndex = -1; // table entry the coefficients were formed from; -1: none
+// The band-pass feed-forward part g x - g x2 of input x with the history's x2.
+template <typename S> [[gnu::always_inline]] inline S bandPassFeedForward(S g, S x, S x2)
+{
+    return g * x - g * x2;
+}
+
+// One precision's state: the feedback coefficients and their arguments, the history, and g.
+template <typename T> struct BandPassFilterLane : FeedbackCoefficients<T>, FilterChannel<T> {
+    T g = T(0); // coefficient of x[n], and minus the coefficient of x[n-2]
 };
 
 // The band-pass coefficients of BandPassFilter and StereoBandPassFilter for a table entry that the
@@ -51,9 +46,19 @@ template <typename T>
     return coefficients;
 }
 
+// A lane's band-pass coefficients set to those given.
+template <typename T, typename Lane>
+void setBandPassCoefficients(Lane& lane, const BandPassCoefficients<T>& coefficients)
+{
+    lane.norm = coefficients.norm;
+    lane.a1 = coefficients.a1;
+    lane.a2 = coefficients.a2;
+    lane.g = coefficients.g;
+}
+
 // Constant-peak band-pass: gain 5 * resonance + 1 at the table frequency, Q = (24 * resonance + 1) / 2.
 // The centre frequency is held inside 100 Hz .. maxFrequency.
-class BandPassFilter {
+class BandPassFilter : public MonoFilterLanes<BandPassFilterLane> {
 public:
     // One sample. Coefficients are recomputed only when frequency or resonance differ from the last
     // recomputation's raw arguments, or after a reset. Callers pass half the sample rate as
@@ -86,112 +91,21 @@ public:
         return filterSample(laneOf<T>(), x);
     }
 
-    // Clears history and outputs in both precisions and marks the remembered arguments unset, so the
-    // next call recomputes whatever its arguments. Coefficients stay.
-    void reset()
-    {
-        resetLane(singleLane);
-        resetLane(doubleLane);
-    }
-
-    // Clears x1, x2, y1, y2 in both precisions; outputs, remembered arguments and coefficients stay.
-    void clearHistory()
-    {
-        clearLane(singleLane);
-        clearLane(doubleLane);
-    }
-
-    float output() const { return singleLane.output; }
-    double outputDouble() const { return doubleLane.output; }
-
-    // For blocks that step several filters side by side: sets the history and the last output of
-    // precision T as the steps of the side-by-side run left them; coefficients and remembered
-    // arguments stay.
-    template <typename T> void setHistory(T x1, T x2, T y1, T y2, T output)
-    {
-        BandPassFilterLane<T>& state = laneOf<T>();
-        state.x1 = x1;
-        state.x2 = x2;
-        state.y1 = y1;
-        state.y2 = y2;
-        state.output = output;
-    }
-
-    // True when the history of precision T is all zero. A zero input then gives a zero output and
-    // leaves the history so (up to the sign of a zero, which no later value depends on).
-    template <typename T> bool atRest() const
-    {
-        const BandPassFilterLane<T>& state = lane<T>();
-        return state.x1 == T(0) && state.x2 == T(0) && state.y1 == T(0) && state.y2 == T(0);
-    }
-
-    // Read access to one precision's state, for code templated on the sample type.
-    template <typename T> const BandPassFilterLane<T>& lane() const
-    {
-        if constexpr (std::is_same_v<T, float>)
-            return singleLane;
-        else
-            return doubleLane;
-    }
-
 private:
-    template <typename T> BandPassFilterLane<T>& laneOf()
-    {
-        if constexpr (std::is_same_v<T, float>)
-            return singleLane;
-        else
-            return doubleLane;
-    }
-
-    template <typename T> static void clearLane(BandPassFilterLane<T>& state)
-    {
-        state.x1 = T(0);
-        state.x2 = T(0);
-        state.y1 = T(0);
-        state.y2 = T(0);
-    }
-
-    template <typename T> static void resetLane(BandPassFilterLane<T>& state)
-    {
-        clearLane(state);
-        state.output = T(0);
-        state.lastFrequency = T(-1);
-        state.lastResonance = T(-1);
-        state.coefficientIndex = -1;
-    }
-
     template <typename T>
     [[gnu::always_inline]] static void recompute(BandPassFilterLane<T>& state, T frequency, T resonance,
                                                  T invSampleRate, T maxFrequency, const TrigTable& table)
     {
-        if (repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
-                             resonance))
-            return;
-        // A new frequency often falls on the entry of the last one (a sweeping centre stays on one entry
-        // for several frames); with the same resonance the coefficients would come out as they are.
-        const bool sameResonance = state.coefficientIndex >= 0 && resonance == state.lastResonance;
-        state.lastFrequency = frequency;
-        state.lastResonance = resonance;
-        const std::int32_t index = limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
-        if (sameResonance && index == state.coefficientIndex)
-            return;
-        state.coefficientIndex = index;
-        const BandPassCoefficients<T> coefficients = bandPassCoefficients(index, resonance, table);
-        state.norm = coefficients.norm;
-        state.a1 = coefficients.a1;
-        state.a2 = coefficients.a2;
-        state.g = coefficients.g;
+        if (state.needsCoefficients(frequency, resonance, true, [&] {
+                return limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
+            }))
+            setBandPassCoefficients(state, bandPassCoefficients(state.coefficientIndex, resonance, table));
     }
 
     // One sample with the coefficients in place.
     template <typename T> [[gnu::always_inline]] static T filterSample(BandPassFilterLane<T>& state, T x)
     {
-        const T y = state.g * x - state.g * state.x2 - state.a1 * state.y1 - state.a2 * state.y2;
-        state.x2 = state.x1;
-        state.x1 = x;
-        state.output = y;
-        storeFeedback(y, state.y1, state.y2);
-        return y;
+        return state.step(x, bandPassFeedForward(state.g, x, state.x2), state.a1, state.a2);
     }
 
     template <typename T>
@@ -201,9 +115,6 @@ private:
         recompute(state, frequency, resonance, invSampleRate, maxFrequency, table);
         return filterSample(state, x);
     }
-
-    BandPassFilterLane<float> singleLane;
-    BandPassFilterLane<double> doubleLane;
 };
 
 } // namespace korval

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dsp/BiquadPoles.h"
+#include "dsp/SecondOrderRecursion.h"
 #include "dsp/TrigTable.h"
 
 #include <cstdint>
@@ -10,28 +11,22 @@
 
 namespace korval {
 
-// One precision's state, in the order norm, a1, a2, b1, b0, x1, x2, y1, y2, last frequency, last
-// resonance, output, coefficient gain, coefficient index.
-template <typename T> struct BiquadFilterLane {
-    T norm = T(0); // 1 / (1 + alpha)
-    T a1 = T(0);   // feedback coefficient of y[n-1]
-    T a2 = T(0);   // feedback coefficient of y[n-2]
-    T b1 = T(0);   // coefficient of x[n-1]
-    T b0 = T(0);   // coefficient of x[n] and of x[n-2]
-    T x1 = T(0);
-    T x2 = T(0);
-    T y1 = T(0); // previous output, flushed to 0 below 1e-16 in magnitude
-    T y2 = T(0);
-    T lastFrequency = T(-1); // raw arguments of the last recomputation; -1 and -1 mean unset
-    T lastResonance = T(-1);
-    T output = T(0);                    // last output, not flushed
-    T coefficientGain = T(0);           // the high-pass gain the coefficients were formed with
-    std::int32_t coefficientIndex = -1; // table entry the coefficients were formed from; -1: none
+// The biquad feed-forward part b0 (x + x2) + b1 x1 of input x with the history's x1 and x2.
+template <typename S> [[gnu::always_inline]] inline S biquadFeedForward(S b0, S b1, S x, S x1, S x2)
+{
+    return b0 * (x + x2) + b1 * x1;
+}
+
+// One precision's state: the feedback coefficients and their arguments, the history, b1 and b0.
+template <typename T> struct BiquadFilterLane : FeedbackCoefficients<T>, FilterChannel<T> {
+    T b1 = T(0);              // coefficient of x[n-1]
+    T b0 = T(0);              // coefficient of x[n] and of x[n-2]
+    T coefficientGain = T(0); // the high-pass gain the coefficients were formed with
 };
 
 // Q = (24 * resonance + 1) / 2. The high-pass has gain `gain` at the Nyquist frequency; the low-pass
 // has DC gain 1 - 0.35 * resonance. The cutoff is held inside 100 Hz .. maxFrequency.
-class BiquadFilter {
+class BiquadFilter : public MonoFilterLanes<BiquadFilterLane> {
 public:
     // One high-pass sample. The gain enters only when the coefficients are recomputed, that is when
     // frequency or resonance change or after a reset; a change of gain alone waits for that.
@@ -84,102 +79,21 @@ public:
         return filterSample(laneOf<T>(), x);
     }
 
-    // Clears history and outputs in both precisions and marks the remembered arguments unset, so the
-    // next call recomputes whatever its arguments. Coefficients stay.
-    void reset()
-    {
-        resetLane(singleLane);
-        resetLane(doubleLane);
-    }
-
-    // Clears x1, x2, y1, y2 in both precisions; outputs, remembered arguments and coefficients stay.
-    void clearHistory()
-    {
-        clearLane(singleLane);
-        clearLane(doubleLane);
-    }
-
-    float output() const { return singleLane.output; }
-    double outputDouble() const { return doubleLane.output; }
-
-    // For blocks that step several filters side by side: sets the history and the last output of
-    // precision T as the steps of the side-by-side run left them; coefficients and remembered
-    // arguments stay.
-    template <typename T> void setHistory(T x1, T x2, T y1, T y2, T output)
-    {
-        BiquadFilterLane<T>& state = laneOf<T>();
-        state.x1 = x1;
-        state.x2 = x2;
-        state.y1 = y1;
-        state.y2 = y2;
-        state.output = output;
-    }
-
-    // True when the history of precision T is all zero. A zero input then gives a zero output and
-    // leaves the history so (up to the sign of a zero, which no later value depends on).
-    template <typename T> bool atRest() const
-    {
-        const BiquadFilterLane<T>& state = lane<T>();
-        return state.x1 == T(0) && state.x2 == T(0) && state.y1 == T(0) && state.y2 == T(0);
-    }
-
-    // Read access to one precision's state, for code templated on the sample type.
-    template <typename T> const BiquadFilterLane<T>& lane() const
-    {
-        if constexpr (std::is_same_v<T, float>)
-            return singleLane;
-        else
-            return doubleLane;
-    }
-
 private:
     enum Response { HighPass, LowPass };
-
-    template <typename T> BiquadFilterLane<T>& laneOf()
-    {
-        if constexpr (std::is_same_v<T, float>)
-            return singleLane;
-        else
-            return doubleLane;
-    }
-
-    template <typename T> static void clearLane(BiquadFilterLane<T>& state)
-    {
-        state.x1 = T(0);
-        state.x2 = T(0);
-        state.y1 = T(0);
-        state.y2 = T(0);
-    }
-
-    template <typename T> static void resetLane(BiquadFilterLane<T>& state)
-    {
-        clearLane(state);
-        state.output = T(0);
-        state.lastFrequency = T(-1);
-        state.lastResonance = T(-1);
-        state.coefficientIndex = -1;
-    }
 
     template <Response response, typename T>
     [[gnu::always_inline]] static void recompute(BiquadFilterLane<T>& state, T frequency, T resonance, T gain,
                                                  T invSampleRate, T maxFrequency, const TrigTable& table)
     {
-        if (repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
-                             resonance))
+        // The high-pass gain shapes the coefficients too.
+        if (!state.needsCoefficients(frequency, resonance, gain == state.coefficientGain, [&] {
+                return limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
+            }))
             return;
-        // A new frequency often falls on the entry of the last one (a sweep stays on one entry for
-        // several frames, a frequency held at a limit for good); with the same resonance and gain the
-        // coefficients would come out as they are.
-        const bool sameResonanceAndGain =
-            state.coefficientIndex >= 0 && resonance == state.lastResonance && gain == state.coefficientGain;
-        state.lastFrequency = frequency;
-        state.lastResonance = resonance;
-        const std::int32_t index = limitedTrigTableIndex(frequency, invSampleRate, maxFrequency, table);
-        if (sameResonanceAndGain && index == state.coefficientIndex)
-            return;
-        state.coefficientIndex = index;
         state.coefficientGain = gain;
-        const Coefficients<T> coefficients = coefficientsFor<response>(index, resonance, gain, table);
+        const Coefficients<T> coefficients =
+            coefficientsFor<response>(state.coefficientIndex, resonance, gain, table);
         state.norm = coefficients.norm;
         state.a1 = coefficients.a1;
         state.a2 = coefficients.a2;
@@ -220,13 +134,8 @@ private:
     // One sample with the coefficients in place.
     template <typename T> [[gnu::always_inline]] static T filterSample(BiquadFilterLane<T>& state, T x)
     {
-        const T y =
-            state.b0 * (x + state.x2) + state.b1 * state.x1 - state.a1 * state.y1 - state.a2 * state.y2;
-        state.x2 = state.x1;
-        state.x1 = x;
-        state.output = y;
-        storeFeedback(y, state.y1, state.y2);
-        return y;
+        return state.step(x, biquadFeedForward(state.b0, state.b1, x, state.x1, state.x2), state.a1,
+                          state.a2);
     }
 
     template <Response response, typename T>
@@ -236,9 +145,6 @@ private:
         recompute<response>(state, frequency, resonance, gain, invSampleRate, maxFrequency, table);
         return filterSample(state, x);
     }
-
-    BiquadFilterLane<float> singleLane;
-    BiquadFilterLane<double> doubleLane;
 };
 
 } // namespace korval

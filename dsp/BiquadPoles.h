@@ -34,15 +34,6 @@ template <typename T>
 // call (lastFrequency and lastResonance, -1 and -1 after a reset) and the table entry its coefficients
 // were formed from (coefficientIndex, -1 after a reset: none yet).
 //
-// True when a call has nothing to recompute: coefficients are in place and the call repeats the
-// remembered arguments exactly (a NaN never repeats).
-template <typename T>
-[[gnu::always_inline]] inline bool repeatsArguments(std::int32_t coefficientIndex, T lastFrequency,
-                                                    T lastResonance, T frequency, T resonance)
-{
-    return coefficientIndex >= 0 && frequency == lastFrequency && resonance == lastResonance;
-}
-
 // The index of the filters that hold their frequency inside 100 Hz .. maxFrequency (callers pass half
 // the sample rate, which keeps the index inside 0..N/2). The index is also held inside the table, so a
 // maxFrequency above the sample rate cannot read past it.

@@ -54,20 +54,4 @@ template <typename T> [[gnu::always_inline]] inline void storeFeedback(T y, T& n
     newer = y;
 }
 
-// The same for a caller that swaps the roles of its two stored outputs instead of moving them between
-// variables: slot, which held the older output, takes flushedFeedback(y) and becomes the newer; other,
-// now the older, is cleared with it when y runs away.
-template <typename T> [[gnu::always_inline]] inline void storeFeedbackSwapped(T y, T& slot, T& other)
-{
-    const T magnitude = std::fabs(y);
-    if (__builtin_expect(!(magnitude >= kFlushThreshold<T> && magnitude <= kFeedbackBound<T>), 0)) {
-        asm volatile("");
-        if (!(magnitude < kFlushThreshold<T>))
-            other = T(0);
-        slot = T(0);
-        return;
-    }
-    slot = y;
-}
-
 } // namespace korval

@@ -1,21 +1,18 @@
 // Independent second-order filters of one precision stepped side by side, one filter per vector lane:
-// band-passes (BandPassFilter, and the two channels of StereoBandPassFilter) and biquads
-// (BiquadFilter). Each lane runs its filter's own per-sample formula in the same order, with its own
-// coefficients and history, so every filter gives exactly the samples it gives stepped alone.
+// band-passes (BandPassFilter) and biquads (BiquadFilter). Each lane runs its filter's own per-sample formula
+// in the same order, with its own coefficients and history, so every filter gives exactly the samples it
+// gives stepped alone.
 #pragma once
 
 #include "dsp/BandPassFilter.h"
 #include "dsp/BiquadFilter.h"
-#include "dsp/FeedbackFlush.h"
 #include "dsp/SampleVector.h"
-#include "dsp/StereoBandPassFilter.h"
+#include "dsp/SecondOrderRecursion.h"
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <type_traits>
 
 namespace korval {
 
@@ -45,7 +42,6 @@ template <typename T, std::size_t N> struct FeedbackLanes {
     Vector y1[Lanes::kVectors]; // flushed, as the filters keep them
     Vector y2[Lanes::kVectors];
     Vector last[Lanes::kVectors]; // the last outputs, unflushed
-    Vector threshold = Vector::all(kFlushThreshold<T>);
     // From frame steadyFrom on every frame's feed-forward parts are steady (filters run on past their
     // input), held here instead of in the rows.
     std::int32_t steadyFrom = std::numeric_limits<std::int32_t>::max();
@@ -60,9 +56,8 @@ template <typename T, std::size_t N> struct FeedbackLanes {
         for (std::size_t v = 0; v < Lanes::kVectors; ++v) {
             T* at = row + v * Lanes::kLanes;
             const Vector f = isSteady ? steady[v] : Vector::load(at);
-            const Vector y = f - a1[v] * y1[v] - a2[v] * y2[v];
+            const Vector y = secondOrderFeedback(f, a1[v], a2[v], y1[v], y2[v], Lanes::filterLanes(v));
             y.store(at);
-            Vector::storeFeedback(y, threshold, Lanes::filterLanes(v), y1[v], y2[v]);
             last[v] = y;
         }
     }
@@ -271,10 +266,10 @@ private:
                         a2[v] = Vector::load(sweptFeedback2 + from);
                     }
                 }
-                out[v] = g[v] * in - g[v] * x2[v] - a1[v] * y1[v] - a2[v] * y2[v];
+                out[v] = secondOrderFeedback(bandPassFeedForward(g[v], in, x2[v]), a1[v], a2[v], y1[v], y2[v],
+                                             Lanes::filterLanes(v));
                 x2[v] = x1[v];
                 x1[v] = in;
-                Vector::storeFeedback(out[v], threshold, Lanes::filterLanes(v), y1[v], y2[v]);
                 out[v].store(y + static_cast<std::size_t>(i) * Lanes::kSlots + v * Lanes::kLanes);
             }
         }
@@ -298,17 +293,15 @@ private:
 
     [[gnu::always_inline]] Vector step(std::size_t v, Vector in)
     {
-        const Vector out =
-            gain[v] * in - gain[v] * input2[v] - feedback1[v] * output1[v] - feedback2[v] * output2[v];
+        const Vector out = secondOrderFeedback(bandPassFeedForward(gain[v], in, input2[v]), feedback1[v],
+                                               feedback2[v], output1[v], output2[v], Lanes::filterLanes(v));
         input2[v] = input1[v];
         input1[v] = in;
-        Vector::storeFeedback(out, threshold, Lanes::filterLanes(v), output1[v], output2[v]);
         last[v] = out;
         return out;
     }
 
     Vector gain[Lanes::kVectors];
-    Vector threshold = Vector::all(kFlushThreshold<T>);
 };
 
 // N biquads (low- or high-pass alike), y = b0 (x + x2) + b1 x1 - a1 y1 - a2 y2 in each lane, in two
@@ -350,14 +343,15 @@ public:
             for (std::size_t v = 0; v < kVectors; ++v) {
                 const std::size_t at = static_cast<std::size_t>(i) * kSlots + v * kLanes;
                 const Vector in = i < fed ? Vector::load(x + at) : Vector::zero();
-                (forward0[v] * (in + input2[v]) + forward1[v] * input1[v]).store(f + at);
+                biquadFeedForward(forward0[v], forward1[v], in, input1[v], input2[v]).store(f + at);
                 input2[v] = input1[v];
                 input1[v] = in;
             }
         }
         if (i < count) {
             for (std::size_t v = 0; v < kVectors; ++v)
-                steadyForward[v] = forward0[v] * (Vector::zero() + input2[v]) + forward1[v] * input1[v];
+                steadyForward[v] =
+                    biquadFeedForward(forward0[v], forward1[v], Vector::zero(), input1[v], input2[v]);
             steadyFrom = i;
         }
     }
@@ -366,244 +360,5 @@ private:
     Vector forward0[Lanes::kVectors];
     Vector forward1[Lanes::kVectors];
 };
-
-// Turns rows[j] (frame j of a block of kLanes frames, one lane per filter) into columns[k] (filter k,
-// one lane per frame). Only moves values.
-template <typename T>
-[[gnu::always_inline]] inline void transposeLanes(const SampleVector<T>* rows, SampleVector<T>* columns)
-{
-#if KORVAL_SAMPLE_VECTOR_SSE2
-    if constexpr (std::is_same_v<T, float>) {
-        const __m128 low01 = _mm_unpacklo_ps(rows[0].v, rows[1].v);
-        const __m128 low23 = _mm_unpacklo_ps(rows[2].v, rows[3].v);
-        const __m128 high01 = _mm_unpackhi_ps(rows[0].v, rows[1].v);
-        const __m128 high23 = _mm_unpackhi_ps(rows[2].v, rows[3].v);
-        columns[0].v = _mm_movelh_ps(low01, low23);
-        columns[1].v = _mm_movehl_ps(low23, low01);
-        columns[2].v = _mm_movelh_ps(high01, high23);
-        columns[3].v = _mm_movehl_ps(high23, high01);
-    } else {
-        columns[0].v = _mm_unpacklo_pd(rows[0].v, rows[1].v);
-        columns[1].v = _mm_unpackhi_pd(rows[0].v, rows[1].v);
-    }
-#else
-    constexpr std::size_t kLanes = SampleVector<T>::kLanes;
-    for (std::size_t k = 0; k < kLanes; ++k)
-        for (std::size_t j = 0; j < kLanes; ++j)
-            columns[k].v[j] = rows[j].v[k];
-#endif
-}
-
-// The recursion y[i] = f[i] - a1 y1 - a2 y2 of the band-pass and biquad runs below, in place on f, with
-// the flushed feedback of each output; y1, y2 and last (the last output, unflushed) carry the state in
-// and out. Two frames per pass swap the roles of y1 and y2 instead of moving values between them.
-template <typename T>
-[[gnu::always_inline]] inline void feedbackRun(T* f, std::int32_t count, T a1, T a2, T& y1, T& y2, T& last)
-{
-    T p = y1; // the newer of the two stored outputs
-    T q = y2; // the older one
-    std::int32_t i = 0;
-    for (; i + 2 <= count; i += 2) {
-        const T first = f[i] - a1 * p - a2 * q;
-        f[i] = first;
-        storeFeedbackSwapped(first, q, p); // q now the newer
-        const T second = f[i + 1] - a1 * q - a2 * p;
-        f[i + 1] = second;
-        storeFeedbackSwapped(second, p, q);
-        last = second;
-    }
-    if (i < count) {
-        const T y = f[i] - a1 * p - a2 * q;
-        f[i] = y;
-        storeFeedback(y, p, q);
-        last = y;
-    }
-    y1 = p;
-    y2 = q;
-}
-
-// The same recursion for a caller that steps it one frame at a time inside a frame loop of its own, so
-// that it overlaps the caller's other per-frame work.
-template <typename T> struct FeedbackRecursion {
-    T a1 = T(0);
-    T a2 = T(0);
-    T y1 = T(0); // flushed, as the filter keeps it
-    T y2 = T(0);
-    T last = T(0); // the last output, unflushed
-
-    // The frame's feed-forward part f in, its output out (in place).
-    [[gnu::always_inline]] void step(T& f)
-    {
-        const T y = f - a1 * y1 - a2 * y2;
-        f = y;
-        storeFeedback(y, y1, y2);
-        last = y;
-    }
-};
-
-// The feed-forward part g x - g x2 of one band-pass with its coefficients in place, for count >= 1
-// frames into f: depending on the inputs alone, it is formed for several frames at a time in vector
-// lanes, with the same two products and the same subtraction per frame. x and f must not overlap.
-template <typename T>
-[[gnu::always_inline]] inline void bandPassForward(const BandPassFilterLane<T>& state, const T* x, T* f,
-                                                   std::int32_t count)
-{
-    using Vector = SampleVector<T>;
-    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-    const T g = state.g;
-    // Frames 0 and 1 reach back into the history for x2.
-    f[0] = g * x[0] - g * state.x2;
-    if (count > 1)
-        f[1] = g * x[1] - g * state.x1;
-    std::int32_t i = 2;
-    const Vector gain = Vector::all(g);
-    for (; i + kLanes <= count; i += kLanes)
-        (gain * Vector::load(x + i) - gain * Vector::load(x + i - 2)).store(f + i);
-    for (; i < count; ++i)
-        f[i] = g * x[i] - g * x[i - 2];
-}
-
-// The feed-forward part b0 (x + x2) + b1 x1 of one biquad (low- or high-pass), the same way.
-template <typename T>
-[[gnu::always_inline]] inline void biquadForward(const BiquadFilterLane<T>& state, const T* x, T* f,
-                                                 std::int32_t count)
-{
-    using Vector = SampleVector<T>;
-    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-    const T b0 = state.b0;
-    const T b1 = state.b1;
-    // Frames 0 and 1 reach back into the history for x1 and x2.
-    f[0] = b0 * (x[0] + state.x2) + b1 * state.x1;
-    if (count > 1)
-        f[1] = b0 * (x[1] + state.x1) + b1 * x[0];
-    std::int32_t i = 2;
-    const Vector forward0 = Vector::all(b0);
-    const Vector forward1 = Vector::all(b1);
-    for (; i + kLanes <= count; i += kLanes)
-        (forward0 * (Vector::load(x + i) + Vector::load(x + i - 2)) + forward1 * Vector::load(x + i - 1))
-            .store(f + i);
-    for (; i < count; ++i)
-        f[i] = b0 * (x[i] + x[i - 2]) + b1 * x[i - 1];
-}
-
-// count samples through one band-pass whose coefficients are in place (after update()): y[i] is the
-// output for x[i], and the filter's history and last output end as count processUpdated() calls leave
-// them. The feed-forward part is formed first, then the recursion - a1 y1 - a2 y2 runs on it frame by
-// frame. x and y must not overlap.
-template <typename Filter, typename T>
-[[gnu::always_inline]] inline void secondOrderRun(Filter& filter, const T* x, T* y, std::int32_t count)
-{
-    if (count <= 0)
-        return;
-    const auto& state = filter.template lane<T>();
-    if constexpr (std::is_same_v<Filter, BandPassFilter>)
-        bandPassForward(state, x, y, count);
-    else
-        biquadForward(state, x, y, count);
-    T out = T(0);
-    T y1 = state.y1;
-    T y2 = state.y2;
-    feedbackRun(y, count, state.a1, state.a2, y1, y2, out);
-    const T x1 = x[count - 1];
-    const T x2 = count > 1 ? x[count - 2] : state.x1;
-    filter.template setHistory<T>(x1, x2, y1, y2, out);
-}
-template <typename T>
-[[gnu::always_inline]] inline void bandPassRun(BandPassFilter& filter, const T* x, T* y, std::int32_t count)
-{
-    secondOrderRun(filter, x, y, count);
-}
-
-// The same for one biquad (low- or high-pass) whose coefficients are in place.
-template <typename T>
-[[gnu::always_inline]] inline void biquadRun(BiquadFilter& filter, const T* x, T* y, std::int32_t count)
-{
-    secondOrderRun(filter, x, y, count);
-}
-
-// A band-pass run that goes on only while the voice sounds: before frame i, more(i) does that frame's
-// other work (an envelope's read and step, say) and returns false to stop there, leaving frame i and
-// the rest unfiltered. Returns the frames filtered; the filter ends as that many processUpdated()
-// calls leave it. The voice's work and the recursion share one loop so their dependency chains
-// overlap. The feed-forward part is formed for all count frames; what lies past the stop is unused.
-template <typename T, typename More>
-[[gnu::always_inline]] inline std::int32_t bandPassRunWhile(BandPassFilter& filter, const T* x, T* y,
-                                                            std::int32_t count, More&& more)
-{
-    if (count <= 0)
-        return 0;
-    const BandPassFilterLane<T>& state = filter.template lane<T>();
-    bandPassForward(state, x, y, count);
-    const T a1 = state.a1;
-    const T a2 = state.a2;
-    T y1 = state.y1;
-    T y2 = state.y2;
-    T out = state.output;
-    std::int32_t i = 0;
-    for (; i < count && more(i); ++i) {
-        const T v = y[i] - a1 * y1 - a2 * y2;
-        y[i] = v;
-        storeFeedback(v, y1, y2);
-        out = v;
-    }
-    if (i > 0) {
-        const T x1 = x[i - 1];
-        const T x2 = i > 1 ? x[i - 2] : state.x1;
-        filter.template setHistory<T>(x1, x2, y1, y2, out);
-    }
-    return i;
-}
-
-// Two biquads in series whose coefficients are in place, the second filtering the first one's output,
-// going on while more(i) says so as in bandPassRunWhile: low[i] and high[i] are the two outputs for
-// x[i], and both filters end as that many processUpdated() calls on each leave them. The first
-// filter's feed-forward part is formed beforehand; one loop then runs the voice's work, the first
-// recursion and the second filter's whole per-sample formula on the first one's output as it comes,
-// so the chains overlap instead of running one after the other. x must not overlap low or high.
-template <typename T, typename More>
-[[gnu::always_inline]] inline std::int32_t biquadSeriesRunWhile(BiquadFilter& first, BiquadFilter& second,
-                                                                const T* x, T* low, T* high,
-                                                                std::int32_t count, More&& more)
-{
-    if (count <= 0)
-        return 0;
-    const BiquadFilterLane<T>& state = first.template lane<T>();
-    biquadForward(state, x, low, count);
-    const T a1 = state.a1;
-    const T a2 = state.a2;
-    T y1 = state.y1;
-    T y2 = state.y2;
-    T lowOut = state.output;
-    const BiquadFilterLane<T>& next = second.template lane<T>();
-    const T c0 = next.b0;
-    const T c1 = next.b1;
-    const T d1 = next.a1;
-    const T d2 = next.a2;
-    T u1 = next.x1;
-    T u2 = next.x2;
-    T v1 = next.y1;
-    T v2 = next.y2;
-    T highOut = next.output;
-    std::int32_t i = 0;
-    for (; i < count && more(i); ++i) {
-        const T l = low[i] - a1 * y1 - a2 * y2;
-        low[i] = l;
-        storeFeedback(l, y1, y2);
-        lowOut = l;
-        const T h = c0 * (l + u2) + c1 * u1 - d1 * v1 - d2 * v2;
-        high[i] = h;
-        u2 = u1;
-        u1 = l;
-        storeFeedback(h, v1, v2);
-        highOut = h;
-    }
-    if (i > 0) {
-        const T x1 = x[i - 1];
-        const T x2 = i > 1 ? x[i - 2] : state.x1;
-        first.template setHistory<T>(x1, x2, y1, y2, lowOut);
-        second.template setHistory<T>(u1, u2, v1, v2, highOut);
-    }
-    return i;
-}
 
 } // namespace korval

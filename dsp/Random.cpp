@@ -12,16 +12,6 @@ std::int32_t nextRandom()
     return advanceRandom(threadState);
 }
 
-double whiteNoise()
-{
-    return static_cast<double>(nextRandom()) * kNoiseScale - 1.0;
-}
-
-double whiteNoiseWithSingleScale()
-{
-    return static_cast<double>(nextRandom()) * static_cast<double>(kNoiseScaleSingle) - 1.0;
-}
-
 double randomUnit()
 {
     return static_cast<double>(nextRandom()) * (1.0 / 32767.0);

@@ -22,13 +22,19 @@ std::int32_t nextRandom();
 inline constexpr double kNoiseScale = 1.0 / 16383.0;
 inline constexpr float kNoiseScaleSingle = 1.0f / 16383.0f;
 
-// One draw r as noise, r x (1/16383) - 1 in double precision: -1 .. 32767/16383 - 1 (+1.0000610), so
-// very slightly positive on average.
-double whiteNoise();
+// A draw r (0..32767) as noise, r x (1/16383) - 1 in double precision: -1 .. 32767/16383 - 1
+// (+1.0000610), so very slightly positive on average.
+inline double whiteNoise(std::int32_t r)
+{
+    return static_cast<double>(r) * kNoiseScale - 1.0;
+}
 
-// One draw r as noise scaled by the single-precision constant, r x single(1/16383) - 1, still
-// evaluated in double precision. Single-precision render paths round the result to single.
-double whiteNoiseWithSingleScale();
+// A draw r as noise scaled by the single-precision constant, r x single(1/16383) - 1, still evaluated
+// in double precision. Single-precision render paths round the result to single.
+inline double whiteNoiseWithSingleScale(std::int32_t r)
+{
+    return static_cast<double>(r) * static_cast<double>(kNoiseScaleSingle) - 1.0;
+}
 
 // One draw r as r x (1/32767) in double precision, 0 .. 1 with both ends reachable.
 double randomUnit();

@@ -7,6 +7,7 @@
 #include "dsp/FeedbackFlush.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 // KORVAL_SCALAR_VECTORS builds the plain-value lanes on any machine, to test them where SSE2 exists.
@@ -332,5 +333,69 @@ template <typename T> void framesOfSlots(const T* x, SampleVector<T> (&slots)[4]
             slots[k].v[j] = x[4 * j + k];
 }
 #endif
+
+// Code written once for one frame and for several side by side: S is either T (one frame) or
+// SampleVector<T> (kLanes consecutive frames, one per lane), and these read, write and broadcast
+// either. A lane rounds as the plain operation does, so both give each frame the same value.
+template <typename S, typename T> [[gnu::always_inline]] inline S lanesAt(const T* x)
+{
+    if constexpr (std::is_same_v<S, T>)
+        return *x;
+    else
+        return S::load(x);
+}
+template <typename S, typename T> [[gnu::always_inline]] inline void storeLanes(S value, T* x)
+{
+    if constexpr (std::is_same_v<S, T>)
+        *x = value;
+    else
+        value.store(x);
+}
+template <typename S, typename T> [[gnu::always_inline]] inline S lanesOf(T x)
+{
+    if constexpr (std::is_same_v<S, T>)
+        return x;
+    else
+        return S::all(x);
+}
+
+// x held inside low .. high: high where x > high, else low where x < low, else x (a NaN stays).
+template <typename T> [[gnu::always_inline]] inline T limitedLanes(T x, T low, T high)
+{
+    return x > high ? high : (x < low ? low : x);
+}
+template <typename T>
+[[gnu::always_inline]] inline SampleVector<T> limitedLanes(SampleVector<T> x, SampleVector<T> low,
+                                                           SampleVector<T> high)
+{
+    return SampleVector<T>::limited(x, low, high);
+}
+
+// The four slots of the frames S covers, frame j's slots being x[4 j .. 4 j + 3]: for one frame its
+// four values, for lanes framesOfSlots.
+template <typename S, typename T> [[gnu::always_inline]] inline void slotsOfFrames(const T* x, S (&slots)[4])
+{
+    if constexpr (std::is_same_v<S, T>) {
+        for (std::size_t k = 0; k < 4; ++k)
+            slots[k] = x[k];
+    } else {
+        framesOfSlots(x, slots);
+    }
+}
+
+// body(S{}, i) for the frames i = first .. count - 1, in order: with S = SampleVector<T> at every
+// kLanes-th frame while kLanes frames are left, covering them, then with S = T for each frame left.
+// body is written once over S (lanesAt, storeLanes, lanesOf).
+template <typename T, typename Body>
+[[gnu::always_inline]] inline void forFramesInLanes(std::int32_t first, std::int32_t count, Body&& body)
+{
+    using Vector = SampleVector<T>;
+    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
+    std::int32_t i = first;
+    for (; i + kLanes <= count; i += kLanes)
+        body(Vector{}, i);
+    for (; i < count; ++i)
+        body(T{}, i);
+}
 
 } // namespace korval

@@ -60,71 +60,90 @@ public:
         step(doubleLane, kFrequenciesDouble, multiplier, invSampleRate);
     }
 
-    // count steps of precision T with the same multiplier, keeping each step's two mixes in sum[i] and
-    // pair[i]: exactly count process calls, with the per-step products formed once, the six phases
-    // advanced side by side in vector lanes, and the mixes read from kSquareMixes by which squares are
-    // high.
-    template <typename T> void processRun(T multiplier, T invSampleRate, T* sum, T* pair, std::int32_t count)
-    {
-        processRun(multiplier, invSampleRate, sum, pair, count, [](std::int32_t) {});
-    }
-
-    // The same, calling alongside(i) in step i's iteration: a caller's independent per-frame work
-    // (another recursion, say) then overlaps the bank's own instead of waiting for it. alongside is
-    // taken and given back by value, so that its state can stay in registers through the run.
-    template <typename T, typename Alongside>
-    Alongside processRun(T multiplier, T invSampleRate, T* sum, T* pair, std::int32_t count,
-                         Alongside alongside)
-    {
-        Alongside steps = alongside;
-        using Vector = SampleVector<T>;
-        constexpr std::size_t kLanes = Vector::kLanes;
-        constexpr std::size_t kVectors = (kSquareCount + kLanes - 1) / kLanes;
-        constexpr std::size_t kSlots = kVectors * kLanes;
-        SquareOscillatorBankLane<T>& state = laneFor<T>(singleLane, doubleLane);
-        if (count <= 0)
-            return alongside;
-        const T increment = multiplier * invSampleRate;
-        T advance[kSlots] = {};
-        T phases[kSlots] = {};
-        for (int n = 0; n < kSquareCount; ++n) {
-            advance[n] = frequenciesOf<T>()[n] * increment;
-            phases[n] = state.phases[n];
-        }
-        Vector step[kVectors];
-        Vector phase[kVectors];
-        for (std::size_t v = 0; v < kVectors; ++v) {
-            step[v] = Vector::load(advance + v * kLanes);
-            phase[v] = Vector::load(phases + v * kLanes);
-        }
-        const Vector half = Vector::all(T(0.5));
-        const std::array<SquareMix<T>, 64>& mixes = kSquareMixes<T>;
-        for (std::int32_t i = 0; i < count; ++i) {
+    // The steps of a run of precision T with one multiplier: step(i) advances the six phases side by
+    // side in vector lanes, with the per-step products formed once, and keeps the step's two mixes in
+    // sum[i] and pair[i], read from kSquareMixes by which squares are high. Each step is exactly one
+    // process call; finishRun() gives the bank the state the steps left. A caller can so step the bank
+    // beside other per-frame work, whose chains then overlap the bank's.
+    template <typename T> class RunSteps {
+    public:
+        [[gnu::always_inline]] void step(std::int32_t i)
+        {
             unsigned high = 0;
 #pragma GCC unroll 4
             for (std::size_t v = 0; v < kVectors; ++v) {
                 // A phase that reached one cycle goes back by one; the comparison and the subtraction
                 // both start from the moved phase, so each step waits for only one of them.
-                phase[v] = Vector::wrapped(phase[v] + step[v]);
+                phase[v] = Vector::wrapped(phase[v] + advance[v]);
                 // High for the first half cycle; exactly half a cycle is already low.
-                high |= static_cast<unsigned>(Vector::belowMask(phase[v], half)) << (v * kLanes);
+                high |= static_cast<unsigned>(Vector::belowMask(phase[v], Vector::all(T(0.5))))
+                        << (v * kLanes);
             }
             // Unused lanes past square 6 hold phase 0, always high: only the six bits count.
             if constexpr (kSlots > kSquareCount)
                 high &= 63u;
-            const SquareMix<T>& mix = mixes[high];
+            const SquareMix<T>& mix = kSquareMixes<T>[high];
             sum[i] = mix.sum;
             pair[i] = mix.pair;
-            steps(i);
         }
-        for (std::size_t v = 0; v < kVectors; ++v)
-            phase[v].store(phases + v * kLanes);
+
+    private:
+        friend class SquareOscillatorBank;
+        using Vector = SampleVector<T>;
+        static constexpr std::size_t kLanes = Vector::kLanes;
+        static constexpr std::size_t kVectors = (kSquareCount + kLanes - 1) / kLanes;
+        static constexpr std::size_t kSlots = kVectors * kLanes;
+        Vector advance[kVectors];
+        Vector phase[kVectors];
+        T* sum = nullptr;
+        T* pair = nullptr;
+    };
+
+    template <typename T> RunSteps<T> runSteps(T multiplier, T invSampleRate, T* sum, T* pair) const
+    {
+        using Steps = RunSteps<T>;
+        const SquareOscillatorBankLane<T>& state = lane<T>();
+        const T increment = multiplier * invSampleRate;
+        T advance[Steps::kSlots] = {};
+        T phases[Steps::kSlots] = {};
+        for (int n = 0; n < kSquareCount; ++n) {
+            advance[n] = frequenciesOf<T>()[n] * increment;
+            phases[n] = state.phases[n];
+        }
+        Steps steps;
+        for (std::size_t v = 0; v < Steps::kVectors; ++v) {
+            steps.advance[v] = Steps::Vector::load(advance + v * Steps::kLanes);
+            steps.phase[v] = Steps::Vector::load(phases + v * Steps::kLanes);
+        }
+        steps.sum = sum;
+        steps.pair = pair;
+        return steps;
+    }
+
+    // After count >= 1 steps.
+    template <typename T> void finishRun(const RunSteps<T>& steps, std::int32_t count)
+    {
+        using Steps = RunSteps<T>;
+        SquareOscillatorBankLane<T>& state = laneFor<T>(singleLane, doubleLane);
+        T phases[Steps::kSlots] = {};
+        for (std::size_t v = 0; v < Steps::kVectors; ++v)
+            steps.phase[v].store(phases + v * Steps::kLanes);
         for (int n = 0; n < kSquareCount; ++n)
             state.phases[n] = phases[n];
-        state.pairOutput = pair[count - 1];
-        state.sumOutput = sum[count - 1];
-        alongside = steps;
-        return alongside;
+        state.pairOutput = steps.pair[count - 1];
+        state.sumOutput = steps.sum[count - 1];
+    }
+
+    // count steps of precision T with the same multiplier, keeping each step's two mixes in sum[i] and
+    // pair[i]: exactly count process calls.
+    template <typename T> void processRun(T multiplier, T invSampleRate, T* sum, T* pair, std::int32_t count)
+    {
+        if (count <= 0)
+            return;
+        RunSteps<T> steps = runSteps(multiplier, invSampleRate, sum, pair);
+        for (std::int32_t i = 0; i < count; ++i)
+            steps.step(i);
+        finishRun(steps, count);
     }
 
     float sumOutput() const

@@ -4,6 +4,7 @@
 
 #include "dsp/BandPassFilter.h"
 #include "dsp/BiquadPoles.h"
+#include "dsp/SecondOrderRecursion.h"
 #include "dsp/TrigTable.h"
 
 #include <cstdint>
@@ -11,26 +12,11 @@
 
 namespace korval {
 
-// One precision's state, in the order norm, a1, a2, g, left x1 x2 y1 y2, right x1 x2 y1 y2, last
-// frequency, last resonance, left output, right output, coefficient index.
-template <typename T> struct StereoBandPassFilterLane {
-    T norm = T(0);
-    T a1 = T(0);
-    T a2 = T(0);
+// One precision's state: the feedback coefficients and their arguments, g, and each channel's history.
+template <typename T> struct StereoBandPassFilterLane : FeedbackCoefficients<T> {
     T g = T(0);
-    T leftX1 = T(0);
-    T leftX2 = T(0);
-    T leftY1 = T(0); // flushed to 0 below 1e-16 in magnitude
-    T leftY2 = T(0);
-    T rightX1 = T(0);
-    T rightX2 = T(0);
-    T rightY1 = T(0); // flushed to 0 below 1e-16 in magnitude
-    T rightY2 = T(0);
-    T lastFrequency = T(-1); // raw arguments of the last recomputation; -1 and -1 mean unset
-    T lastResonance = T(-1);
-    T leftOutput = T(0); // last outputs, not flushed
-    T rightOutput = T(0);
-    std::int32_t coefficientIndex = -1; // table entry the coefficients were formed from; -1: none
+    FilterChannel<T> left;
+    FilterChannel<T> right;
 };
 
 // Constant-peak band-pass on two channels: gain 5 * resonance + 1 at the table frequency,
@@ -69,22 +55,13 @@ public:
 
     // True when the left history of precision T is all zero: a zero left input then gives a zero left
     // output and leaves that history so (up to the sign of a zero, which no later value depends on).
-    template <typename T> bool leftAtRest() const
-    {
-        const StereoBandPassFilterLane<T>& state = lane<T>();
-        return state.leftX1 == T(0) && state.leftX2 == T(0) && state.leftY1 == T(0) && state.leftY2 == T(0);
-    }
+    template <typename T> bool leftAtRest() const { return lane<T>().left.atRest(); }
 
-    // For code that steps the right channel's recursion itself: sets the right channel's history and
-    // last output of precision T; everything else stays.
-    template <typename T> void setRightHistory(T x1, T x2, T y1, T y2, T output)
+    // For code that steps the right channel itself: sets the right channel's history and last output
+    // of precision T; everything else stays.
+    template <typename T> void setRightChannel(const FilterChannel<T>& channel)
     {
-        StereoBandPassFilterLane<T>& state = laneOf<T>();
-        state.rightX1 = x1;
-        state.rightX2 = x2;
-        state.rightY1 = y1;
-        state.rightY2 = y2;
-        state.rightOutput = output;
+        laneOf<T>().right = channel;
     }
 
     // Clears history and outputs in both precisions and marks the remembered arguments unset, so the
@@ -95,10 +72,10 @@ public:
         resetLane(doubleLane);
     }
 
-    float leftOutput() const { return singleLane.leftOutput; }
-    float rightOutput() const { return singleLane.rightOutput; }
-    double leftOutputDouble() const { return doubleLane.leftOutput; }
-    double rightOutputDouble() const { return doubleLane.rightOutput; }
+    float leftOutput() const { return singleLane.left.output; }
+    float rightOutput() const { return singleLane.right.output; }
+    double leftOutputDouble() const { return doubleLane.left.output; }
+    double rightOutputDouble() const { return doubleLane.right.output; }
 
     // Read access to one precision's state, for code templated on the sample type.
     template <typename T> const StereoBandPassFilterLane<T>& lane() const
@@ -120,59 +97,25 @@ private:
 
     template <typename T> static void resetLane(StereoBandPassFilterLane<T>& state)
     {
-        state.leftX1 = T(0);
-        state.leftX2 = T(0);
-        state.leftY1 = T(0);
-        state.leftY2 = T(0);
-        state.rightX1 = T(0);
-        state.rightX2 = T(0);
-        state.rightY1 = T(0);
-        state.rightY2 = T(0);
-        state.leftOutput = T(0);
-        state.rightOutput = T(0);
-        state.lastFrequency = T(-1);
-        state.lastResonance = T(-1);
-        state.coefficientIndex = -1;
+        state.left = FilterChannel<T>{};
+        state.right = FilterChannel<T>{};
+        state.forgetArguments();
     }
 
     template <typename T>
     [[gnu::always_inline]] static void recompute(StereoBandPassFilterLane<T>& state, T frequency, T resonance,
                                                  T invSampleRate, const TrigTable& table)
     {
-        if (repeatsArguments(state.coefficientIndex, state.lastFrequency, state.lastResonance, frequency,
-                             resonance))
-            return;
-        const bool sameResonance = state.coefficientIndex >= 0 && resonance == state.lastResonance;
-        state.lastFrequency = frequency;
-        state.lastResonance = resonance;
         // Index N/2 is exactly half the sample rate, so holding the index there limits the centre
         // frequency; the lower hold only keeps the read inside the table. Past N/2 the sine turns
         // negative and the poles leave the unit circle, the further the faster. At N/2 itself the single
         // table holds -8.7e-8 (single-precision pi lies just above pi), so the single path's poles sit a hair
         // outside the unit circle there: growth by a factor e takes over 10^7 steps.
         const auto halfTurn = static_cast<std::int32_t>(table.size() / 2);
-        const std::int32_t index = clampIndex(trigTableIndex(frequency, invSampleRate, table), 0, halfTurn);
-        // A new frequency on the entry of the last one, with the same resonance, gives the same
-        // coefficients.
-        if (sameResonance && index == state.coefficientIndex)
-            return;
-        state.coefficientIndex = index;
-        const BandPassCoefficients<T> coefficients = bandPassCoefficients(index, resonance, table);
-        state.norm = coefficients.norm;
-        state.a1 = coefficients.a1;
-        state.a2 = coefficients.a2;
-        state.g = coefficients.g;
-    }
-
-    template <typename T>
-    [[gnu::always_inline]] static T channel(const StereoBandPassFilterLane<T>& state, T x, T& x1, T& x2,
-                                            T& y1, T& y2)
-    {
-        const T y = state.g * x - state.g * x2 - state.a1 * y1 - state.a2 * y2;
-        x2 = x1;
-        x1 = x;
-        storeFeedback(y, y1, y2);
-        return y;
+        if (state.needsCoefficients(frequency, resonance, true, [&] {
+                return clampIndex(trigTableIndex(frequency, invSampleRate, table), 0, halfTurn);
+            }))
+            setBandPassCoefficients(state, bandPassCoefficients(state.coefficientIndex, resonance, table));
     }
 
     template <typename T>
@@ -187,9 +130,8 @@ private:
     template <typename T>
     [[gnu::always_inline]] static void filterSamples(StereoBandPassFilterLane<T>& state, T xLeft, T xRight)
     {
-        state.leftOutput = channel(state, xLeft, state.leftX1, state.leftX2, state.leftY1, state.leftY2);
-        state.rightOutput =
-            channel(state, xRight, state.rightX1, state.rightX2, state.rightY1, state.rightY2);
+        state.left.step(xLeft, bandPassFeedForward(state.g, xLeft, state.left.x2), state.a1, state.a2);
+        state.right.step(xRight, bandPassFeedForward(state.g, xRight, state.right.x2), state.a1, state.a2);
     }
 
     StereoBandPassFilterLane<float> singleLane;

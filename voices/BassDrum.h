@@ -9,7 +9,7 @@
 #include "dsp/CountdownGate.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/ExpTable.h"
-#include "dsp/FilterBank.h"
+#include "dsp/FilterRun.h"
 #include "dsp/PitchDecayEnvelope.h"
 #include "dsp/SampleVector.h"
 #include "dsp/TwinLanes.h"
@@ -17,6 +17,7 @@
 #include "dsp/WavetableOscillator.h"
 #include "voices/BlockSteps.h"
 #include "voices/FrameRun.h"
+#include "voices/FrameSteps.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -110,65 +111,37 @@ public:
     // while their envelopes are silent; the Elektro filter runs every frame.
     template <KitModel Kit, typename T> void renderBassDrum(const SharedState& shared, T w, StereoMix<T>& mix)
     {
-        renderBassDrumRun<Kit>(shared, singleFrameInputs(shared, w), &mix.left, &mix.right);
+        const RunInputs<T> in = singleFrameInputs(shared, w);
+        auto steps = frameSteps<Kit>(shared, in);
+        stepFrames(in.count, steps);
+        renderBassDrumRun<Kit>(shared, in, steps, &mix.left, &mix.right);
     }
 
-    // The same for every frame of a run, adding frame i's sample to left[i] and right[i].
-    template <KitModel Kit, typename T>
-    [[gnu::noinline]] void renderBassDrumRun(const SharedState& shared, const RunInputs<T>& in, T* left,
-                                             T* right)
+    // The frame steps of a run (voices/FrameSteps.h): in the Elektro kit, while the cutoff holds, the
+    // filter's recursion over the feed-forward parts formed for the run.
+    template <KitModel Kit, typename T> auto frameSteps(const SharedState& shared, const RunInputs<T>& in)
+    {
+        if constexpr (Kit == KitModel::Elektro)
+            return heldCutoffSteps<T>(shared, in.count);
+        else
+            return NoFrameSteps{};
+    }
+
+    // Every frame of a run, adding frame i's sample to left[i] and right[i], after its frame steps.
+    template <KitModel Kit, typename T, typename Steps>
+    [[gnu::noinline]] void renderBassDrumRun(const SharedState& shared, const RunInputs<T>& in,
+                                             const Steps& steps, T* left, T* right)
     {
         if constexpr (Kit == KitModel::House)
             renderHouse(shared, in, left, right);
         else if constexpr (Kit == KitModel::Elektro)
-            renderElektro(shared, in, left, right);
+            renderElektro(shared, in, steps, left, right);
         else
             renderClassic(shared, in, left, right);
     }
 
     // Silences every envelope, the pulse and the filter; oscillator phases and the voice index stay.
     void reset();
-
-    // Elektro, a run of count >= 1 frames that takes the held cutoff (the sweep is over) and is not
-    // skipped: brings the filter's coefficients up to date (one update serves every frame), steps the
-    // pulse through the run, writes each frame's feed-forward part b0 (x + x2) + b1 x1 to forward and
-    // hands the filter's recursion to the caller, which steps it over forward (each frame's operations
-    // are then those of one processUpdated() call) and gives it back with finishHeldCutoffRun. The
-    // engine steps it alongside its own per-frame work and passes the outputs in
-    // RunInputs::bassFiltered. False, with nothing changed, for any other run.
-    template <typename T>
-    bool beginHeldCutoffRun(const SharedState& shared, std::int32_t count, T* forward,
-                            FeedbackRecursion<T>& recursion)
-    {
-        if (count <= 0 || bassSweepEnvelope.stage() != DecayEnvelope::kIdle)
-            return false;
-        if (bassPulse.remaining() == 0 && bassPulse.value<T>() == T(0) && bassFilter.atRest<T>())
-            return false;
-        const BassDrumLane<T>& lane = derived<T>();
-        const T frequency =
-            shared.expTable.lookup(bassSweepEnvelope.output<T>() * lane.sweepElektro) * lane.baseFrequency;
-        updateLowPass(bassFilter, frequency, lane.resonance, shared.values<T>(), shared.trigTable);
-        const BiquadFilterLane<T>& state = bassFilter.lane<T>();
-        T x1 = state.x1;
-        T x2 = state.x2;
-        CountdownGate pulse = bassPulse;
-        pulseFeedForward(state, pulse, forward, count, x1, x2);
-        bassPulse = pulse;
-        recursion.a1 = state.a1;
-        recursion.a2 = state.a2;
-        recursion.y1 = state.y1;
-        recursion.y2 = state.y2;
-        recursion.last = state.output;
-        bassFilter.setHistory<T>(x1, x2, state.y1, state.y2, state.output);
-        return true;
-    }
-
-    // The filter takes the recursion's stored outputs and last output back.
-    template <typename T> void finishHeldCutoffRun(const FeedbackRecursion<T>& recursion)
-    {
-        const BiquadFilterLane<T>& state = bassFilter.lane<T>();
-        bassFilter.setHistory<T>(state.x1, state.x2, recursion.y1, recursion.y2, recursion.last);
-    }
 
     std::int32_t voiceIndex() const { return bassVoiceIndex; }
     template <typename T> const BassDrumLane<T>& derived() const
@@ -181,6 +154,53 @@ public:
     }
 
 private:
+    // Elektro, while the cutoff holds: frame i's feed-forward part b0 (x + x2) + b1 x1 in rows[i], turned
+    // into the filter's output by the step.
+    template <typename T> struct HeldCutoffSteps {
+        FeedbackRecursion<T> recursion;
+        T* rows = nullptr;
+        bool held = false; // false: the sweep is on, or the run is skipped
+
+        [[gnu::always_inline]] void step(std::int32_t i)
+        {
+            if (held)
+                recursion.step(rows[i]);
+        }
+    };
+
+    // For a run of count frames that takes the held cutoff (the sweep is over) and is not skipped: brings
+    // the filter's coefficients up to date (one update serves every frame), steps the pulse through the
+    // run and forms the feed-forward parts; the filter's input history is then that of the run's end,
+    // and its outputs follow when the render takes the steps back. Steps that do nothing, with nothing
+    // changed, for any other run.
+    template <typename T> HeldCutoffSteps<T> heldCutoffSteps(const SharedState& shared, std::int32_t count)
+    {
+        HeldCutoffSteps<T> steps;
+        if (count <= 0 || bassSweepEnvelope.stage() != DecayEnvelope::kIdle)
+            return steps;
+        if (bassPulse.remaining() == 0 && bassPulse.value<T>() == T(0) && bassFilter.atRest<T>())
+            return steps;
+        const BassDrumLane<T>& lane = derived<T>();
+        const T frequency =
+            shared.expTable.lookup(bassSweepEnvelope.output<T>() * lane.sweepElektro) * lane.baseFrequency;
+        updateLowPass(bassFilter, frequency, lane.resonance, shared.values<T>(), shared.trigTable);
+        const BiquadFilterLane<T>& state = bassFilter.lane<T>();
+        T x1 = state.x1;
+        T x2 = state.x2;
+        steps.rows = filteredRows.data<T>();
+        CountdownGate pulse = bassPulse;
+        pulseFeedForward(state, pulse, steps.rows, count, x1, x2);
+        bassPulse = pulse;
+        steps.recursion.a1 = state.a1;
+        steps.recursion.a2 = state.a2;
+        steps.recursion.y1 = state.y1;
+        steps.recursion.y2 = state.y2;
+        steps.recursion.last = state.output;
+        bassFilter.setHistory<T>(x1, x2, state.y1, state.y2, state.output);
+        steps.held = true;
+        return steps;
+    }
+
     std::size_t voice() const { return static_cast<std::size_t>(bassVoiceIndex); }
 
     template <typename T>
@@ -250,27 +270,24 @@ private:
     // octaves above the base frequency to the filter's lower limit of 100 Hz. A run with the pulse and
     // the sweep over and the filter at rest adds zeros and leaves everything as it is, so it is skipped.
     template <typename T>
-    void renderElektro(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    void renderElektro(const SharedState& shared, const RunInputs<T>& in, const HeldCutoffSteps<T>& steps,
+                       T* left, T* right)
     {
         const BassDrumLane<T>& lane = derived<T>();
         const T level = lane.levelSquared;
         T out[kMaxRunFrames];
-        const T* filtered = in.bassFiltered;
-        if (filtered == nullptr && bassSweepEnvelope.stage() == DecayEnvelope::kIdle) {
-            // The held cutoff, its recursion stepped here rather than by the engine.
-            FeedbackRecursion<T> recursion;
-            if (!beginHeldCutoffRun(shared, in.count, out, recursion))
-                return;
-            feedbackRun(out, in.count, recursion.a1, recursion.a2, recursion.y1, recursion.y2,
-                        recursion.last);
-            finishHeldCutoffRun(recursion);
-            filtered = out;
-        }
-        if (filtered != nullptr) {
-            limitedLevelRun(filtered, level, out, in.count);
+        if (steps.held) {
+            // The filter takes the recursion's stored outputs and last output back.
+            const BiquadFilterLane<T>& state = bassFilter.lane<T>();
+            const FeedbackRecursion<T>& recursion = steps.recursion;
+            bassFilter.setHistory<T>(state.x1, state.x2, recursion.y1, recursion.y2, recursion.last);
+            limitedLevelRun(steps.rows, level, out, in.count);
             addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, in.count);
             return;
         }
+        // With the cutoff held and no steps, the run is skipped.
+        if (bassSweepEnvelope.stage() == DecayEnvelope::kIdle)
+            return;
         const EngineValues<T>& values = shared.values<T>();
         const T sweep = lane.sweepElektro;
         const T baseFrequency = lane.baseFrequency;
@@ -312,22 +329,13 @@ private:
     // gives -0.7, else y (a NaN fails both tests); several frames at a time in vector lanes.
     template <typename T> static void limitedLevelRun(const T* y, T level, T* out, std::int32_t count)
     {
-        using Vector = SampleVector<T>;
-        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-        const Vector limit = Vector::all(kElektroLimit<T>);
-        const Vector negativeLimit = Vector::all(-kElektroLimit<T>);
-        const Vector gain = Vector::all(level);
-        std::int32_t i = 0;
-        for (; i + kLanes <= count; i += kLanes)
-            (Vector::limited(Vector::load(y + i), negativeLimit, limit) * gain).store(out + i);
-        for (; i < count; ++i) {
-            T sample = y[i];
-            if (sample > kElektroLimit<T>)
-                sample = kElektroLimit<T>;
-            else if (sample < -kElektroLimit<T>)
-                sample = -kElektroLimit<T>;
-            out[i] = sample * level;
-        }
+        forFramesInLanes<T>(
+            0, count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                using S = decltype(lanes);
+                const S limited = limitedLanes(lanesAt<S>(y + i), lanesOf<S>(-kElektroLimit<T>),
+                                               lanesOf<S>(kElektroLimit<T>));
+                storeLanes(limited * lanesOf<S>(level), out + i);
+            });
     }
 
     // forward[i] = b0 (x + x2) + b1 x1 for the pulse values x of count frames (count >= 1), each value
@@ -337,28 +345,25 @@ private:
     static void pulseFeedForward(const BiquadFilterLane<T>& state, CountdownGate& pulse, T* forward,
                                  std::int32_t count, T& x1, T& x2)
     {
-        using Vector = SampleVector<T>;
-        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
         const T b0 = state.b0;
         const T b1 = state.b1;
         if (pulse.remaining() == 0) {
             // The pulse has run out and holds its value, which the steps leave as it is: from the third
             // frame on every frame has the same three inputs and so the same feed-forward part.
             const T x = pulse.value<T>();
-            forward[0] = b0 * (x + x2) + b1 * x1;
+            forward[0] = biquadFeedForward(b0, b1, x, x1, x2);
             if (count == 1) {
                 x2 = x1;
                 x1 = x;
                 return;
             }
-            forward[1] = b0 * (x + x1) + b1 * x;
-            const T steady = b0 * (x + x) + b1 * x;
-            const Vector steadyLanes = Vector::all(steady);
-            std::int32_t i = 2;
-            for (; i + kLanes <= count; i += kLanes)
-                steadyLanes.store(forward + i);
-            for (; i < count; ++i)
-                forward[i] = steady;
+            forward[1] = biquadFeedForward(b0, b1, x, x, x1);
+            const T steady = biquadFeedForward(b0, b1, x, x, x);
+            forFramesInLanes<T>(
+                2, count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    storeLanes(lanesOf<S>(steady), forward + i);
+                });
             x1 = x;
             x2 = x;
             return;
@@ -425,20 +430,13 @@ private:
         addPannedRun(out, gainLeft, gainRight, left, right, frames);
     }
 
-    template <typename T> void stepPulse()
-    {
-        if constexpr (std::is_same_v<T, float>)
-            bassPulse.process();
-        else
-            bassPulse.processDouble();
-    }
-
     std::array<PitchDecayEnvelope, 2> bassVoiceEnvelope{}; // House voices 0 and 1; Classic uses voice 0
     std::array<WavetableOscillator, 2> bassVoiceOscillator{};
     AREnvelope bassClickEnvelope;
     BiquadFilter bassFilter; // low-pass: Elektro resonator, Classic noise filter
     CountdownGate bassPulse;
     DecayEnvelope bassSweepEnvelope;
+    RunRows<1> filteredRows;         // Elektro: the held cutoff's feed-forward parts and outputs
     std::int32_t bassVoiceIndex = 0; // the House voice most recently triggered
     BassDrumLane<float> singleLane;
     BassDrumLane<double> doubleLane;

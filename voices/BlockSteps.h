@@ -51,18 +51,6 @@ template <typename T>
                                     table);
 }
 
-// One sample on each channel of the stereo band-pass; the outputs are read from the filter's lane.
-template <typename T>
-[[gnu::always_inline]] inline void stereoBandPass(StereoBandPassFilter& filter, T xLeft, T xRight,
-                                                  T frequency, T resonance, const EngineValues<T>& values,
-                                                  const TrigTable& table)
-{
-    if constexpr (std::is_same_v<T, float>)
-        filter.process(xLeft, xRight, frequency, resonance, values.invSampleRate, table);
-    else
-        filter.processDouble(xLeft, xRight, frequency, resonance, values.invSampleRate, table);
-}
-
 // The coefficient updates of the filters above for a stretch of samples with the same arguments; each
 // is what the first process call of the stretch does first, and the samples then go through
 // processUpdated().

@@ -6,13 +6,13 @@
 #pragma once
 
 #include "dsp/BandPassFilter.h"
-#include "dsp/FeedbackFlush.h"
 #include "dsp/FourBurstEnvelope.h"
 #include "dsp/StereoBandPassFilter.h"
 #include "dsp/ThreeBurstEnvelope.h"
 #include "dsp/TwinLanes.h"
 #include "voices/BlockSteps.h"
 #include "voices/FrameRun.h"
+#include "voices/FrameSteps.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
 #include "voices/StereoMix.h"
@@ -24,14 +24,14 @@
 
 namespace korval {
 
-inline constexpr std::int32_t kClapLevelIndex = parameterIndex(ParameterOwner::Clap, "Clap", "Level");
-inline constexpr std::int32_t kClapPanIndex = parameterIndex(ParameterOwner::Clap, "Clap", "Pan");
-inline constexpr std::int32_t kClapTune1Index = parameterIndex(ParameterOwner::Clap, "Clap", "Tune1");
-inline constexpr std::int32_t kClapTune2Index = parameterIndex(ParameterOwner::Clap, "Clap", "Tune2");
-inline constexpr std::int32_t kClapDecay1Index = parameterIndex(ParameterOwner::Clap, "Clap", "Decay1");
-inline constexpr std::int32_t kClapDecay2Index = parameterIndex(ParameterOwner::Clap, "Clap", "Decay2");
-inline constexpr std::int32_t kClapDecay3Index = parameterIndex(ParameterOwner::Clap, "Clap", "Decay3");
-inline constexpr std::int32_t kClapReverbIndex = parameterIndex(ParameterOwner::Clap, "Clap", "Reverb");
+inline constexpr std::int32_t kClapLevelIndex = 26;
+inline constexpr std::int32_t kClapPanIndex = 27;
+inline constexpr std::int32_t kClapTune1Index = 28;
+inline constexpr std::int32_t kClapTune2Index = 29;
+inline constexpr std::int32_t kClapDecay1Index = 30;
+inline constexpr std::int32_t kClapDecay2Index = 31;
+inline constexpr std::int32_t kClapDecay3Index = 32;
+inline constexpr std::int32_t kClapReverbIndex = 33;
 
 // The clap's derived values read by the frame render, in one precision.
 template <typename T> struct ClapLane {
@@ -86,12 +86,58 @@ public:
     // outputs 0) leaves only the filters' decaying remainder.
     template <KitModel Kit, typename T> void renderClap(const SharedState& shared, T n, StereoMix<T>& mix)
     {
-        renderClapRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
+        const RunInputs<T> in = singleFrameInputs(shared, n);
+        RestingChannel<T> steps = frameSteps<Kit>(shared, in);
+        stepFrames(in.count, steps);
+        renderClapRun<Kit>(shared, in, steps, &mix.left, &mix.right);
     }
 
-    // The same for every frame of a run, adding frame i's sample to left[i] and right[i].
+    // A resting clap's channel B, stepped on the frames' noise: the channel's coefficients and history
+    // in locals, each frame's output to out[i].
+    template <typename T> struct RestingChannel {
+        FilterChannel<T> channel;
+        T g = T(0);
+        T a1 = T(0);
+        T a2 = T(0);
+        const T* noise = nullptr;
+        T* out = nullptr;
+        bool resting = false; // false: the clap sounds or rings, and the render runs every filter itself
+
+        [[gnu::always_inline]] void step(std::int32_t i)
+        {
+            if (!resting)
+                return;
+            const T x = noise[i];
+            out[i] = channel.step(x, bandPassFeedForward(g, x, channel.x2), a1, a2);
+        }
+    };
+
+    // The frame steps of a run (voices/FrameSteps.h): brings the body filter's coefficients up to date
+    // for the run and, when the clap rests for the whole run (so that only channel B runs on, on the
+    // frames' noise), hands channel B over; otherwise steps that do nothing.
     template <KitModel Kit, typename T>
-    [[gnu::noinline]] void renderClapRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    RestingChannel<T> frameSteps(const SharedState& shared, const RunInputs<T>& in)
+    {
+        RestingChannel<T> channel;
+        updateStereoBandPass(clapBodyFilter, bodyFrequency<Kit, T>(), bodyResonance<Kit, T>(),
+                             shared.values<T>(), shared.trigTable);
+        if (!rests<Kit, T>(clapBodyFilter))
+            return channel;
+        const StereoBandPassFilterLane<T>& state = clapBodyFilter.lane<T>();
+        channel.channel = state.right;
+        channel.g = state.g;
+        channel.a1 = state.a1;
+        channel.a2 = state.a2;
+        channel.noise = in.noise;
+        channel.out = channelRows.data<T>();
+        channel.resting = true;
+        return channel;
+    }
+
+    // Every frame of a run, adding frame i's sample to left[i] and right[i], after its frame steps.
+    template <KitModel Kit, typename T>
+    [[gnu::noinline]] void renderClapRun(const SharedState& shared, const RunInputs<T>& in,
+                                         const RestingChannel<T>& steps, T* left, T* right)
     {
         auto& envelope = activeBurstEnvelope<Kit>();
         const ClapLane<T>& lane = derived<T>();
@@ -106,12 +152,6 @@ public:
         const T gainLeft = lane.gainLeft;
         const T gainRight = lane.gainRight;
         const T tailFrequency = lane.tailFrequency;
-        // Frequencies and resonances hold for the whole run: one update of each filter serves every
-        // frame. The blocks run on working copies, so their state stays in registers.
-        StereoBandPassFilter body = clapBodyFilter;
-        updateStereoBandPass(body, bodyFrequency<Kit, T>(), bodyResonance<Kit, T>(), values,
-                             shared.trigTable);
-
         // With the envelope idle at 0 and both filters of the clap's sound at rest, channel A and the
         // tail get zeros and give zeros all run long, adding nothing: only channel B runs on. Only a
         // channel B output that is not finite would turn the tail's zero input into something else
@@ -119,22 +159,11 @@ public:
         // output of the run was not finite: an infinite or NaN output is stored as y1 (the flush keeps
         // it) and then y2, and a non-finite y1 or y2 times any coefficient is infinite or NaN, which
         // stays so through the additions of every later output, as the noise input is finite.
-        if (rests<Kit, T>(body)) {
-            T stepped[kMaxRunFrames];
-            const T* bodyRight = in.clapChannelB;
-            if (bodyRight == nullptr) {
-                // Channel B stepped here rather than by the engine.
-                RestingChannel<T> channel;
-                if (beginRestingChannel<Kit>(shared, stepped, channel)) {
-                    for (std::int32_t i = 0; i < in.count; ++i)
-                        channel.step(i, in.noise[i]);
-                    finishRestingChannel(channel);
-                }
-                bodyRight = stepped;
-            }
-            // The filter as channel B's steps left it (its coefficients are those of this run).
-            body = clapBodyFilter;
-            if (in.count == 0 || std::fabs(body.lane<T>().rightOutput) <= std::numeric_limits<T>::max())
+        if (steps.resting) {
+            // Channel B takes its history and last output back.
+            clapBodyFilter.setRightChannel(steps.channel);
+            const T* bodyRight = steps.out;
+            if (in.count == 0 || std::fabs(steps.channel.output) <= std::numeric_limits<T>::max())
                 return;
             BandPassFilter tailBand = clapTailFilter;
             updateBandPass(tailBand, tailFrequency, kTailResonance<T>, values, shared.trigTable);
@@ -149,6 +178,11 @@ public:
             addPannedRun(out, gainLeft, gainRight, left, right, in.count);
             return;
         }
+
+        // Frequencies and resonances hold for the whole run: the frame steps brought the body filter's
+        // coefficients up to date, and one update of the tail filter serves every frame. The blocks run
+        // on working copies, so their state stays in registers.
+        StereoBandPassFilter body = clapBodyFilter;
 
         // In passes: the envelope, the body filter, then the tail filter with the mix.
         T main[kMaxRunFrames];
@@ -168,8 +202,8 @@ public:
             const T n = in.noise[i];
             body.processUpdated(n * main[i] * v2, n);
             const StereoBandPassFilterLane<T>& outputs = body.lane<T>();
-            bodyLeft[i] = outputs.leftOutput;
-            bodyRight[i] = outputs.rightOutput;
+            bodyLeft[i] = outputs.left.output;
+            bodyRight[i] = outputs.right.output;
         }
         clapBodyFilter = body;
         BandPassFilter tailBand = clapTailFilter;
@@ -181,63 +215,6 @@ public:
         }
         clapTailFilter = tailBand;
         addPannedRun(out, gainLeft, gainRight, left, right, in.count);
-    }
-
-    // A resting clap's channel B, for a caller that steps it one frame at a time on noise it draws or
-    // holds itself: the channel's coefficients and history in locals, each frame's output to out[i].
-    template <typename T> struct RestingChannel {
-        T g = T(0);
-        T a1 = T(0);
-        T a2 = T(0);
-        T x1 = T(0);
-        T x2 = T(0);
-        T y1 = T(0);
-        T y2 = T(0);
-        T last = T(0);
-        T* out = nullptr;
-
-        // Frame i with noise value x, as one step of the channel forms it.
-        [[gnu::always_inline]] void step(std::int32_t i, T x)
-        {
-            const T y = g * x - g * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            storeFeedback(y, y1, y2);
-            last = y;
-            out[i] = y;
-        }
-    };
-
-    // When the clap rests for the whole run (the condition renderClapRun tests), so that only its body
-    // filter's channel B runs on, on the frames' noise: brings the filter's coefficients up to date for
-    // the run and hands channel B to the caller, which steps it over the run's frames and gives it back
-    // with finishRestingChannel. The engine steps it alongside its own per-frame work and passes the
-    // outputs in RunInputs::clapChannelB. False for any other run, with only the coefficients brought
-    // up to date.
-    template <KitModel Kit, typename T>
-    bool beginRestingChannel(const SharedState& shared, T* out, RestingChannel<T>& channel)
-    {
-        updateStereoBandPass(clapBodyFilter, bodyFrequency<Kit, T>(), bodyResonance<Kit, T>(),
-                             shared.values<T>(), shared.trigTable);
-        if (!rests<Kit, T>(clapBodyFilter))
-            return false;
-        const StereoBandPassFilterLane<T>& state = clapBodyFilter.lane<T>();
-        channel.g = state.g;
-        channel.a1 = state.a1;
-        channel.a2 = state.a2;
-        channel.x1 = state.rightX1;
-        channel.x2 = state.rightX2;
-        channel.y1 = state.rightY1;
-        channel.y2 = state.rightY2;
-        channel.last = state.rightOutput;
-        channel.out = out;
-        return true;
-    }
-
-    // Channel B takes its history and last output back.
-    template <typename T> void finishRestingChannel(const RestingChannel<T>& channel)
-    {
-        clapBodyFilter.setRightHistory<T>(channel.x1, channel.x2, channel.y1, channel.y2, channel.last);
     }
 
     // Both burst envelopes idle with outputs 0; both filters cleared, recomputing at their next step.
@@ -290,6 +267,7 @@ private:
     FourBurstEnvelope clapFourBurst;     // Elektro, Classic
     StereoBandPassFilter clapBodyFilter; // A: burst-shaped noise (body); B: plain noise for the tail
     BandPassFilter clapTailFilter;       // colours the tail
+    RunRows<1> channelRows;              // a resting clap's channel B outputs
     ClapTimes times;
     ClapLane<float> singleLane;
     ClapLane<double> doubleLane;

@@ -17,7 +17,6 @@
 #include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
-#include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
 #include <cstdint>
@@ -104,17 +103,10 @@ public:
         }
     }
 
-    // One frame of the crash; n is the frame's noise value. In the House kit the player runs every frame
-    // and its panned pair goes to mix, which is then the cymbal bus. In the Elektro and Classic kits
-    // nothing runs while the two-stage envelope's amplitude is 0; otherwise the panned sample is added
-    // to mix.
-    template <KitModel Kit, typename T> void renderCrash(const SharedState& shared, T n, StereoMix<T>& mix)
-    {
-        renderCrashRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
-    }
-
-    // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent
-    // envelope stays so until the next trigger, which cannot come inside a run.
+    // The crash for every frame of a run, adding frame i's pair to left[i] and right[i]. In the House
+    // kit the player runs every frame and its panned pair goes to the cymbal bus. In the Elektro and
+    // Classic kits nothing runs while the two-stage envelope's amplitude is 0; a silent envelope stays
+    // so until the next trigger, which cannot come inside a run.
     template <KitModel Kit, typename T>
     [[gnu::noinline]] void renderCrashRun(const SharedState& shared, const RunInputs<T>& in, T* left,
                                           T* right)
@@ -169,38 +161,22 @@ public:
             bands.store();
             // The mix, (high p + mid a + low) x 0.25 x level x velocity, several frames at a time.
             static_assert(kSlots == 4, "the mix below turns four slots per frame around");
-            using Vector = SampleVector<T>;
-            constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-            const Vector quarter = Vector::all(T(0.25));
-            const Vector level = Vector::all(levelGain);
-            const Vector strength = Vector::all(velocity);
             T out[kMaxRunFrames];
-            std::int32_t i = 0;
-            for (; i + kLanes <= frames; i += kLanes) {
-                Vector band[4];
-                framesOfSlots(bandOutputs + static_cast<std::size_t>(i) * kSlots, band);
-                const Vector mixed =
-                    band[2] * Vector::load(pitch + i) + band[1] * Vector::load(amplitude + i) + band[0];
-                (mixed * quarter * level * strength).store(out + i);
-            }
-            for (; i < frames; ++i) {
-                const T* slots = bandOutputs + static_cast<std::size_t>(i) * kSlots;
-                const T low = slots[0];
-                const T mid = slots[1];
-                const T high = slots[2];
-                out[i] = (high * pitch[i] + mid * amplitude[i] + low) * T(0.25) * levelGain * velocity;
-            }
+            forFramesInLanes<T>(
+                0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    S band[4]; // low, mid, high
+                    slotsOfFrames(bandOutputs + static_cast<std::size_t>(i) * kSlots, band);
+                    const S mixed =
+                        band[2] * lanesAt<S>(pitch + i) + band[1] * lanesAt<S>(amplitude + i) + band[0];
+                    storeLanes(mixed * lanesOf<S>(T(0.25)) * lanesOf<S>(levelGain) * lanesOf<S>(velocity),
+                               out + i);
+                });
             addPannedRun(out, gainLeft, gainRight, left, right, frames);
         }
     }
 
-    // One frame of the ride, gated in the Elektro and Classic kits like the crash.
-    template <KitModel Kit, typename T> void renderRide(const SharedState& shared, T n, StereoMix<T>& mix)
-    {
-        renderRideRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
-    }
-
-    // The same for every frame of a run.
+    // The ride for every frame of a run, gated in the Elektro and Classic kits like the crash.
     template <KitModel Kit, typename T>
     [[gnu::noinline]] void renderRideRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
@@ -279,28 +255,17 @@ public:
                 bands.store();
             }
             // The mix, (top e + sweep p 0.5 + low a 0.1) x level x velocity, several frames at a time.
-            using Vector = SampleVector<T>;
-            constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-            const Vector half = Vector::all(T(0.5));
-            const Vector tenth = Vector::all(T(0.1));
-            const Vector level = Vector::all(levelGain);
-            const Vector strength = Vector::all(velocity);
             T out[kMaxRunFrames];
-            std::int32_t i = 0;
-            for (; i + kLanes <= frames; i += kLanes) {
-                Vector band[4];
-                framesOfSlots(bandOutputs + static_cast<std::size_t>(i) * kSlots, band);
-                const Vector mixed = band[0] * Vector::load(topLevel + i) +
-                                     band[1] * Vector::load(pitch + i) * half +
-                                     band[2] * Vector::load(amplitude + i) * tenth;
-                (mixed * level * strength).store(out + i);
-            }
-            for (; i < frames; ++i) {
-                const T* slots = bandOutputs + static_cast<std::size_t>(i) * kSlots;
-                out[i] = (slots[0] * topLevel[i] + slots[1] * pitch[i] * T(0.5) +
-                          slots[2] * amplitude[i] * T(0.1)) *
-                         levelGain * velocity;
-            }
+            forFramesInLanes<T>(
+                0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    S band[4]; // top, sweep, low
+                    slotsOfFrames(bandOutputs + static_cast<std::size_t>(i) * kSlots, band);
+                    const S mixed = band[0] * lanesAt<S>(topLevel + i) +
+                                    band[1] * lanesAt<S>(pitch + i) * lanesOf<S>(T(0.5)) +
+                                    band[2] * lanesAt<S>(amplitude + i) * lanesOf<S>(T(0.1));
+                    storeLanes(mixed * lanesOf<S>(levelGain) * lanesOf<S>(velocity), out + i);
+                });
             addPannedRun(out, gainLeft, gainRight, left, right, frames);
         }
     }

@@ -20,9 +20,6 @@ template <typename T> struct RunInputs {
     const T* squareSum = nullptr;               // Elektro: the square bank's six-square mix after its step
     const T* squarePair = nullptr;              // Elektro: the bank's 540/800 Hz pair after its step
     const std::int32_t* rimshotDraws = nullptr; // House: the rimshot's own draw in each frame it sounds
-    const T* clapChannelB = nullptr;            // Elektro: a resting clap's channel B, already stepped
-    const T* bassFiltered = nullptr;            // Elektro: the bass drum's filter outputs, already stepped
-    const T* tomsFiltered = nullptr;            // Elektro: the toms' filter outputs, already stepped
 };
 
 // The inputs of one frame: the noise value w and the square bank as it stands.
@@ -36,59 +33,46 @@ template <typename T> RunInputs<T> singleFrameInputs(const SharedState& shared, 
     return inputs;
 }
 
-// left[i] += x[i] * gainLeft and right[i] += x[i] * gainRight for the first count frames: the
-// additions of addPanned, frame by frame, done for several frames at a time in vector lanes.
+// Adds sample (one frame's, or the lanes of several frames', lanesAt) with its pan gains to the sums at
+// left and right: left += sample * gainLeft, then right += sample * gainRight.
+template <typename S, typename T>
+[[gnu::always_inline]] inline void addPannedLanes(S sample, T gainLeft, T gainRight, T* left, T* right)
+{
+    storeLanes(lanesAt<S>(left) + sample * lanesOf<S>(gainLeft), left);
+    storeLanes(lanesAt<S>(right) + sample * lanesOf<S>(gainRight), right);
+}
+
+// left[i] += x[i] * gainLeft and right[i] += x[i] * gainRight for the first count frames, several
+// frames at a time in vector lanes.
 template <typename T>
 inline void addPannedRun(const T* x, T gainLeft, T gainRight, T* left, T* right, std::int32_t count)
 {
-    using Vector = SampleVector<T>;
-    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-    const Vector leftGain = Vector::all(gainLeft);
-    const Vector rightGain = Vector::all(gainRight);
-    std::int32_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        const Vector sample = Vector::load(x + i);
-        (Vector::load(left + i) + sample * leftGain).store(left + i);
-        (Vector::load(right + i) + sample * rightGain).store(right + i);
-    }
-    for (; i < count; ++i) {
-        left[i] += x[i] * gainLeft;
-        right[i] += x[i] * gainRight;
-    }
+    forFramesInLanes<T>(
+        0, count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+            using S = decltype(lanes);
+            const S sample = lanesAt<S>(x + i);
+            addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+        });
 }
 
 // sum[i] += x[i] for the first count frames, several frames at a time in vector lanes.
 template <typename T> inline void addRun(const T* x, T* sum, std::int32_t count)
 {
-    using Vector = SampleVector<T>;
-    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-    std::int32_t i = 0;
-    for (; i + kLanes <= count; i += kLanes)
-        (Vector::load(sum + i) + Vector::load(x + i)).store(sum + i);
-    for (; i < count; ++i)
-        sum[i] += x[i];
+    forFramesInLanes<T>(
+        0, count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+            using S = decltype(lanes);
+            storeLanes(lanesAt<S>(sum + i) + lanesAt<S>(x + i), sum + i);
+        });
 }
 
 // x[i] = x[i] * gain for the first count frames, several frames at a time in vector lanes.
 template <typename T> inline void scaleRun(T* x, T gain, std::int32_t count)
 {
-    using Vector = SampleVector<T>;
-    constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
-    const Vector factor = Vector::all(gain);
-    std::int32_t i = 0;
-    for (; i + kLanes <= count; i += kLanes)
-        (Vector::load(x + i) * factor).store(x + i);
-    for (; i < count; ++i)
-        x[i] = x[i] * gain;
-}
-
-// Adds a mono sample x with its pan gains to one frame's sums: left += x * gainLeft, then
-// right += x * gainRight.
-template <typename T>
-[[gnu::always_inline]] inline void addPanned(T& left, T& right, T x, T gainLeft, T gainRight)
-{
-    left += x * gainLeft;
-    right += x * gainRight;
+    forFramesInLanes<T>(
+        0, count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+            using S = decltype(lanes);
+            storeLanes(lanesAt<S>(x + i) * lanesOf<S>(gain), x + i);
+        });
 }
 
 } // namespace korval

@@ -7,7 +7,7 @@
 
 #include "dsp/BandPassFilter.h"
 #include "dsp/DecayEnvelope.h"
-#include "dsp/FilterBank.h"
+#include "dsp/FilterRun.h"
 #include "dsp/HihatPlayer.h"
 #include "dsp/SampleData.h"
 #include "dsp/SampleVector.h"
@@ -17,7 +17,6 @@
 #include "voices/KitModel.h"
 #include "voices/RecordingSet.h"
 #include "voices/SharedState.h"
-#include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
 #include <cstdint>
@@ -89,16 +88,10 @@ public:
         }
     }
 
-    // One frame of the hats; n is the frame's noise value. In the House kit the player runs every frame
-    // and its panned pair goes to mix, which is then the cymbal bus. In the Elektro and Classic kits
-    // nothing runs while the envelope is at 0; otherwise the panned sample is added to mix.
-    template <KitModel Kit, typename T> void renderHats(const SharedState& shared, T n, StereoMix<T>& mix)
-    {
-        renderHatsRun<Kit>(shared, singleFrameInputs(shared, n), &mix.left, &mix.right);
-    }
-
-    // The same for every frame of a run, adding frame i's pair to left[i] and right[i]. A silent
-    // envelope stays so until the next trigger, which cannot come inside a run.
+    // The hats for every frame of a run, adding frame i's pair to left[i] and right[i]. In the House kit
+    // the player runs every frame and its panned pair goes to the cymbal bus. In the Elektro and Classic
+    // kits nothing runs while the envelope is at 0; a silent envelope stays so until the next trigger,
+    // which cannot come inside a run.
     template <KitModel Kit, typename T>
     [[gnu::noinline]] void renderHatsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
@@ -144,25 +137,15 @@ public:
             hatEnvelope = envelope;
             // Frame i's sample y levelGain velocity e, in that order, added with its pan gains as
             // addPannedRun adds it, several frames at a time.
-            using Vector = SampleVector<T>;
-            constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
             const T gainLeft = lane.gainLeft;
             const T gainRight = lane.gainRight;
-            const Vector gain = Vector::all(levelGain);
-            const Vector velocityGain = Vector::all(velocity);
-            const Vector leftGain = Vector::all(gainLeft);
-            const Vector rightGain = Vector::all(gainRight);
-            std::int32_t i = 0;
-            for (; i + kLanes <= frames; i += kLanes) {
-                const Vector sample = Vector::load(out + i) * gain * velocityGain * Vector::load(level + i);
-                (Vector::load(left + i) + sample * leftGain).store(left + i);
-                (Vector::load(right + i) + sample * rightGain).store(right + i);
-            }
-            for (; i < frames; ++i) {
-                const T sample = out[i] * levelGain * velocity * level[i];
-                left[i] += sample * gainLeft;
-                right[i] += sample * gainRight;
-            }
+            forFramesInLanes<T>(
+                0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    const S sample = lanesAt<S>(out + i) * lanesOf<S>(levelGain) * lanesOf<S>(velocity) *
+                                     lanesAt<S>(level + i);
+                    addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+                });
             return;
         }
         addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);

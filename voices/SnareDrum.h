@@ -11,7 +11,7 @@
 #include "dsp/BiquadFilter.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/ExpTable.h"
-#include "dsp/FilterBank.h"
+#include "dsp/FilterRun.h"
 #include "dsp/LinearDecay.h"
 #include "dsp/PitchDecayEnvelope.h"
 #include "dsp/SampleVector.h"
@@ -22,7 +22,6 @@
 #include "voices/FrameRun.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
-#include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
 #include <cstdint>
@@ -84,15 +83,9 @@ public:
         snareNoiseHighPass.clearHistory();
     }
 
-    // Adds this frame's snare to mix; w is the frame's noise value. Does nothing while the kit's gating
-    // envelope is silent.
-    template <KitModel Kit, typename T> void renderSnare(const SharedState& shared, T w, StereoMix<T>& mix)
-    {
-        renderSnareRun<Kit>(shared, singleFrameInputs(shared, w), &mix.left, &mix.right);
-    }
-
-    // The same for every frame of a run, adding frame i's sample to left[i] and right[i]. A gating
-    // envelope that has fallen silent stays so until the next trigger, which cannot come inside a run.
+    // The snare for every frame of a run, adding frame i's sample to left[i] and right[i]; nothing runs
+    // while the kit's gating envelope is silent. A gating envelope that has fallen silent stays so until
+    // the next trigger, which cannot come inside a run.
     template <KitModel Kit, typename T>
     [[gnu::noinline]] void renderSnareRun(const SharedState& shared, const RunInputs<T>& in, T* left,
                                           T* right)
@@ -208,29 +201,17 @@ private:
         snareOscillator = oscillator;
         // Frame i's sample (high snap a + (tone + low) p 0.5) level, added with its pan gains as
         // addPannedRun adds it, several frames at a time.
-        using Vector = SampleVector<T>;
-        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
         const T gainLeft = lane.gainLeft;
         const T gainRight = lane.gainRight;
-        const Vector snapGain = Vector::all(snap);
-        const Vector half = Vector::all(T(0.5));
-        const Vector levelGain = Vector::all(level);
-        const Vector leftGain = Vector::all(gainLeft);
-        const Vector rightGain = Vector::all(gainRight);
-        std::int32_t i = 0;
-        for (; i + kLanes <= frames; i += kLanes) {
-            const Vector sample =
-                (Vector::load(out + i) * snapGain * Vector::load(amplitude + i) +
-                 (Vector::load(tone + i) + Vector::load(low + i)) * Vector::load(pitch + i) * half) *
-                levelGain;
-            (Vector::load(left + i) + sample * leftGain).store(left + i);
-            (Vector::load(right + i) + sample * rightGain).store(right + i);
-        }
-        for (; i < frames; ++i) {
-            const T sample = (out[i] * snap * amplitude[i] + (tone[i] + low[i]) * pitch[i] * T(0.5)) * level;
-            left[i] += sample * gainLeft;
-            right[i] += sample * gainRight;
-        }
+        forFramesInLanes<T>(
+            0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                using S = decltype(lanes);
+                const S sample = (lanesAt<S>(out + i) * lanesOf<S>(snap) * lanesAt<S>(amplitude + i) +
+                                  (lanesAt<S>(tone + i) + lanesAt<S>(low + i)) * lanesAt<S>(pitch + i) *
+                                      lanesOf<S>(T(0.5))) *
+                                 lanesOf<S>(level);
+                addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+            });
     }
 
     // Gated by snareNoiseEnvelope; the tone's linear decay (0.1 .. 0.2) always ends before the snap's
@@ -288,28 +269,16 @@ private:
         snareToneFilter = toneFilter;
         // Frame i's sample (high snap e + tone l) level velocity, added with its pan gains as
         // addPannedRun adds it, several frames at a time.
-        using Vector = SampleVector<T>;
-        constexpr auto kLanes = static_cast<std::int32_t>(Vector::kLanes);
         const T gainLeft = lane.gainLeft;
         const T gainRight = lane.gainRight;
-        const Vector snapGain = Vector::all(snap);
-        const Vector levelGain = Vector::all(level);
-        const Vector velocityGain = Vector::all(velocity);
-        const Vector leftGain = Vector::all(gainLeft);
-        const Vector rightGain = Vector::all(gainRight);
-        std::int32_t i = 0;
-        for (; i + kLanes <= frames; i += kLanes) {
-            const Vector sample = (Vector::load(out + i) * snapGain * Vector::load(snapLevel + i) +
-                                   Vector::load(tone + i) * Vector::load(toneLevel + i)) *
-                                  levelGain * velocityGain;
-            (Vector::load(left + i) + sample * leftGain).store(left + i);
-            (Vector::load(right + i) + sample * rightGain).store(right + i);
-        }
-        for (; i < frames; ++i) {
-            const T sample = (out[i] * snap * snapLevel[i] + tone[i] * toneLevel[i]) * level * velocity;
-            left[i] += sample * gainLeft;
-            right[i] += sample * gainRight;
-        }
+        forFramesInLanes<T>(
+            0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                using S = decltype(lanes);
+                const S sample = (lanesAt<S>(out + i) * lanesOf<S>(snap) * lanesAt<S>(snapLevel + i) +
+                                  lanesAt<S>(tone + i) * lanesAt<S>(toneLevel + i)) *
+                                 lanesOf<S>(level) * lanesOf<S>(velocity);
+                addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+            });
     }
 
     PitchDecayEnvelope snareEnvelope; // House, Elektro

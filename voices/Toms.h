@@ -18,9 +18,9 @@
 #include "dsp/WavetableOscillator.h"
 #include "voices/BlockSteps.h"
 #include "voices/FrameRun.h"
+#include "voices/FrameSteps.h"
 #include "voices/KitModel.h"
 #include "voices/SharedState.h"
-#include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
 #include <algorithm>
@@ -103,22 +103,16 @@ public:
         }
     }
 
-    // Adds this frame's low, mid and high tom to mix, in that order; w is the frame's noise value. The
-    // House and Classic toms each do nothing while their envelope is silent; the three Elektro filters
-    // run every frame.
-    template <KitModel Kit, typename T> void renderToms(const SharedState& shared, T w, StereoMix<T>& mix)
-    {
-        renderTomsRun<Kit>(shared, singleFrameInputs(shared, w), &mix.left, &mix.right);
-    }
-
-    // The same for every frame of a run: each frame's sums get the low, then the mid, then the high tom.
-    // The toms are independent: the House and Classic toms each run through the whole run in turn, the
-    // three Elektro filters side by side.
-    template <KitModel Kit, typename T>
-    [[gnu::noinline]] void renderTomsRun(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    // The toms for every frame of a run, after its frame steps: each frame's sums get the low, then the
+    // mid, then the high tom. The toms are independent: the House and Classic toms each run through the
+    // whole run in turn and do nothing while their envelope is silent; the three Elektro filters run
+    // every frame, side by side.
+    template <KitModel Kit, typename T, typename Steps>
+    [[gnu::noinline]] void renderTomsRun(const SharedState& shared, const RunInputs<T>& in,
+                                         const Steps& steps, T* left, T* right)
     {
         if constexpr (Kit == KitModel::Elektro) {
-            renderElektro(shared, in, left, right);
+            renderElektro(in, steps, left, right);
         } else {
             for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
                 if constexpr (Kit == KitModel::House)
@@ -132,29 +126,51 @@ public:
     // Silences every envelope and pulse and clears every filter; oscillator phases stay.
     void reset();
 
+    // The frame steps of a run (voices/FrameSteps.h): in the Elektro kit the three filters' recursions
+    // side by side, over the feed-forward parts formed for the run.
+    template <KitModel Kit, typename T> auto frameSteps(const SharedState& shared, const RunInputs<T>& in)
+    {
+        if constexpr (Kit == KitModel::Elektro)
+            return elektroSteps<T>(shared, in.count);
+        else
+            return NoFrameSteps{};
+    }
+
     // The Elektro filters side by side: kElektroSlots values per frame, tom t's in slot t.
-    template <typename T> using ElektroFeedback = FeedbackLanes<T, kTomCount>;
     static constexpr std::size_t kElektroSlots = FilterLanes<float, kTomCount>::kSlots;
     static_assert(kElektroSlots == FilterLanes<double, kTomCount>::kSlots);
 
-    // Elektro, a run of count >= 1 frames that is not skipped: brings the three filters' coefficients
-    // up to date (frequencies and resonance hold, so one update serves every frame), steps the pulses
-    // through the run, writes each frame's feed-forward parts to forward (frame i's at
-    // i * kElektroSlots) and hands the filters' recursions to the caller, which steps them
-    // (FeedbackLanes::step) over forward, so each frame's operations are those of one processUpdated()
-    // call per filter, and gives them back with finishElektroRun. The engine steps them alongside its
-    // own per-frame work and passes the outputs in RunInputs::tomsFiltered. False, with nothing
-    // changed, for a skipped run.
-    template <typename T>
-    bool beginElektroRun(const SharedState& shared, std::int32_t count, T* forward,
-                         ElektroFeedback<T>& feedback)
+    template <typename T> const TomsLane<T>& derived() const { return laneFor<T>(singleLane, doubleLane); }
+
+private:
+    // Elektro: frame i's three feed-forward parts in rows[i * kElektroSlots ..], turned into the filters'
+    // outputs by the step.
+    template <typename T> struct ElektroSteps {
+        FeedbackLanes<T, kTomCount> feedback;
+        T* rows = nullptr;
+        bool ringing = false; // false: every pulse is over and every filter at rest, the run skipped
+
+        [[gnu::always_inline]] void step(std::int32_t i)
+        {
+            if (ringing)
+                feedback.step(rows, i);
+        }
+    };
+
+    // For a run of count frames that is not skipped: brings the three filters' coefficients up to date
+    // (frequencies and resonance hold, so one update serves every frame), steps the pulses through the
+    // run and forms each frame's feed-forward parts; the filters' input history is then that of the
+    // run's end, and their outputs follow when the render takes the steps back. Steps that do nothing,
+    // with nothing changed, for a skipped run.
+    template <typename T> ElektroSteps<T> elektroSteps(const SharedState& shared, std::int32_t count)
     {
+        ElektroSteps<T> steps;
         bool resting = true;
         for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
             resting = resting && tomPulse[t].remaining() == 0 && tomPulse[t].value<T>() == T(0) &&
                       tomFilter[t].atRest<T>();
         if (resting || count <= 0)
-            return false;
+            return steps;
         const TomsLane<T>& lane = derived<T>();
         const EngineValues<T>& values = shared.values<T>();
         for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
@@ -172,24 +188,16 @@ public:
         for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t)
             tomPulse[t].valuesRun(pulseValues + t, kElektroSlots, pulseFrames);
         BiquadBank<T, kTomCount> filters({&tomFilter[0], &tomFilter[1], &tomFilter[2]});
-        filters.forwardRun(pulseValues, pulseFrames, count, forward);
-        feedback = filters.feedback();
-        // The advanced input history goes back to the filters now, the outputs at finishElektroRun.
+        steps.rows = filteredRows.data<T>();
+        filters.forwardRun(pulseValues, pulseFrames, count, steps.rows);
+        steps.feedback = filters.feedback();
+        // The advanced input history goes back to the filters now, the outputs when the render takes
+        // the steps back.
         filters.store();
-        return true;
+        steps.ringing = true;
+        return steps;
     }
 
-    // The filters take the input history of the run begun and the recursions' state back.
-    template <typename T> void finishElektroRun(const ElektroFeedback<T>& feedback)
-    {
-        BiquadBank<T, kTomCount> filters({&tomFilter[0], &tomFilter[1], &tomFilter[2]});
-        filters.setFeedback(feedback);
-        filters.store();
-    }
-
-    template <typename T> const TomsLane<T>& derived() const { return laneFor<T>(singleLane, doubleLane); }
-
-private:
     static constexpr std::int32_t decayIndex(std::int32_t tom)
     {
         return kFirstTomIndex + tom * kTomParameterStride + 3;
@@ -262,21 +270,15 @@ private:
     // three filters run side by side. A run with every pulse over and every filter at rest adds zeros
     // and leaves everything as it is, so it is skipped.
     template <typename T>
-    void renderElektro(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
+    void renderElektro(const RunInputs<T>& in, const ElektroSteps<T>& steps, T* left, T* right)
     {
-        const T* filtered = in.tomsFiltered;
-        T rows[kMaxRunFrames * kElektroSlots];
-        if (filtered == nullptr) {
-            // The filters' recursions stepped here rather than by the engine.
-            ElektroFeedback<T> feedback;
-            if (!beginElektroRun(shared, in.count, rows, feedback))
-                return;
-            for (std::int32_t i = 0; i < in.count; ++i)
-                feedback.step(rows, i);
-            finishElektroRun(feedback);
-            filtered = rows;
-        }
-        mixElektroRun(filtered, in.count, left, right);
+        if (!steps.ringing)
+            return;
+        // The filters take the recursions' state back.
+        BiquadBank<T, kTomCount> filters({&tomFilter[0], &tomFilter[1], &tomFilter[2]});
+        filters.setFeedback(steps.feedback);
+        filters.store();
+        mixElektroRun(steps.rows, in.count, left, right);
     }
 
     // Each tom's level and share of the sums, a few frames at a time with one vector per tom: into
@@ -285,48 +287,26 @@ private:
     // three outputs at i * kElektroSlots.
     template <typename T> void mixElektroRun(const T* rows, std::int32_t count, T* left, T* right) const
     {
-        using Vector = SampleVector<T>;
-        constexpr std::size_t kLanes = Vector::kLanes;
-        constexpr std::size_t kVectors = kElektroSlots / kLanes;
-        const TomsLane<T>& lane = derived<T>();
-        Vector level[kTomCount];
-        Vector gainLeft[kTomCount];
-        Vector gainRight[kTomCount];
-        for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-            level[t] = Vector::all(lane.level[t]);
-            gainLeft[t] = Vector::all(lane.gainLeft[t]);
-            gainRight[t] = Vector::all(lane.gainRight[t]);
-        }
-        std::int32_t i = 0;
-        for (; i + static_cast<std::int32_t>(kLanes) <= count; i += static_cast<std::int32_t>(kLanes)) {
-            // Each vector's rows of the block (frame j, one lane per tom) turned into the toms' columns.
-            Vector columns[kElektroSlots];
+        static_assert(kElektroSlots == 4, "the mix turns four slots per frame around");
+        const std::array<T, kTomCount> level = derived<T>().level;
+        const std::array<T, kTomCount> gainLeft = derived<T>().gainLeft;
+        const std::array<T, kTomCount> gainRight = derived<T>().gainRight;
+        forFramesInLanes<T>(
+            0, count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                using S = decltype(lanes);
+                S tom[4];
+                slotsOfFrames(rows + static_cast<std::size_t>(i) * kElektroSlots, tom);
+                S sumLeft = lanesAt<S>(left + i);
+                S sumRight = lanesAt<S>(right + i);
 #pragma GCC unroll 4
-            for (std::size_t v = 0; v < kVectors; ++v) {
-                Vector block[kLanes];
-                for (std::size_t j = 0; j < kLanes; ++j)
-                    block[j] =
-                        Vector::load(rows + (static_cast<std::size_t>(i) + j) * kElektroSlots + v * kLanes);
-                transposeLanes<T>(block, columns + v * kLanes);
-            }
-            Vector sumLeft = Vector::load(left + i);
-            Vector sumRight = Vector::load(right + i);
-#pragma GCC unroll 4
-            for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-                const Vector x = columns[t] * level[t];
-                sumLeft = sumLeft + x * gainLeft[t];
-                sumRight = sumRight + x * gainRight[t];
-            }
-            sumLeft.store(left + i);
-            sumRight.store(right + i);
-        }
-        for (; i < count; ++i) {
-            for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
-                const T x = rows[static_cast<std::size_t>(i) * kElektroSlots + t] * lane.level[t];
-                left[i] += x * lane.gainLeft[t];
-                right[i] += x * lane.gainRight[t];
-            }
-        }
+                for (std::size_t t = 0; t < static_cast<std::size_t>(kTomCount); ++t) {
+                    const S x = tom[t] * lanesOf<S>(level[t]);
+                    sumLeft = sumLeft + x * lanesOf<S>(gainLeft[t]);
+                    sumRight = sumRight + x * lanesOf<S>(gainRight[t]);
+                }
+                storeLanes(sumLeft, left + i);
+                storeLanes(sumRight, right + i);
+            });
     }
 
     // Frames of a run in which the pulse of gate can read other than 0: the rest of the run once it
@@ -383,6 +363,7 @@ private:
     std::array<CountdownGate, kTomCount> tomPulse{};         // Elektro
     std::array<DecayEnvelope, kTomCount> tomDecayEnvelope{}; // Classic, and the Classic gate
     std::array<DecayEnvelope, kTomCount> tomBendEnvelope{};  // Classic pitch blip
+    RunRows<kElektroSlots> filteredRows; // Elektro: the filters' feed-forward parts and outputs
     TomsLane<float> singleLane;
     TomsLane<double> doubleLane;
 };

@@ -8,17 +8,18 @@
 #include "voices/Clap.h"
 #include "voices/Cymbals.h"
 #include "voices/FrameRun.h"
+#include "voices/FrameSteps.h"
 #include "voices/HiHats.h"
 #include "voices/KitModel.h"
 #include "voices/RecordingSet.h"
 #include "voices/RimshotGroup.h"
 #include "voices/SharedState.h"
 #include "voices/SnareDrum.h"
-#include "voices/StereoMix.h"
 #include "voices/Toms.h"
 
 #include <array>
 #include <cstdint>
+#include <tuple>
 #include <type_traits>
 
 namespace korval {
@@ -73,12 +74,11 @@ public:
     {
         if constexpr (Kit == KitModel::House && std::is_same_v<T, double>) {
             // The double-precision House loop scales by 1/16383 in double precision.
-            return static_cast<double>(r) * (1.0 / 16383.0) - 1.0;
+            return korval::whiteNoise(r);
         } else {
             // Every other loop scales by 1/16383 rounded to single precision; the single path then
             // rounds the result to single precision.
-            const double noise = static_cast<double>(r) * static_cast<double>(1.0f / 16383.0f) - 1.0;
-            return static_cast<T>(noise);
+            return static_cast<T>(whiteNoiseWithSingleScale(r));
         }
     }
 
@@ -99,9 +99,6 @@ private:
         std::array<std::int32_t, kMaxRunFrames> rimshotDraws{};
         std::array<T, kMaxRunFrames> busLeft{};
         std::array<T, kMaxRunFrames> busRight{};
-        std::array<T, kMaxRunFrames> clapChannelB{};
-        std::array<T, kMaxRunFrames> bassFiltered{};
-        std::array<T, kMaxRunFrames * Toms::kElektroSlots> tomsFiltered{};
     };
     template <typename T, typename FrameEvents>
     void renderKit(KitModel kit, T* left, T* right, std::int32_t frames, FrameEvents& events)
@@ -155,7 +152,8 @@ private:
     // The frames of one run, in the order of one frame: for every frame the noise draw (and the House
     // rimshot's draw) and the Elektro square bank first, then each group adds its sample of every frame
     // to that frame's sums, in the kit's group order, so each frame's sums are formed exactly as if
-    // the frames were rendered one by one.
+    // the frames were rendered one by one. The groups' frame steps (voices/FrameSteps.h) go with the
+    // draws, so that their chains overlap the generator's and each other's.
     template <KitModel Kit, typename T> void renderRun(T* left, T* right, std::int32_t count)
     {
         RunBuffers<T>& buffers = runBuffers<T>();
@@ -165,19 +163,25 @@ private:
         in.squareSum = buffers.squareSum.data();
         in.squarePair = buffers.squarePair.data();
         in.rimshotDraws = buffers.rimshotDraws.data();
-        drawRun<Kit, T>(buffers, in, count);
+        auto bankSteps = squareBankSteps<Kit>(buffers);
+        auto bassSteps = bassDrum.frameSteps<Kit>(state, in);
+        auto tomSteps = toms.frameSteps<Kit>(state, in);
+        auto clapSteps = clap.frameSteps<Kit>(state, in);
+        FrameStepsTogether together{std::tuple{bankSteps, bassSteps, tomSteps, clapSteps}};
+        together = drawRun<Kit>(buffers, count, together);
+        std::tie(bankSteps, bassSteps, tomSteps, clapSteps) = together.steps;
         if constexpr (Kit == KitModel::Elektro)
-            stepSquareBank<Kit, T>(buffers, in, count);
+            state.squareBank.finishRun(bankSteps, count);
 
         for (std::int32_t i = 0; i < count; ++i) {
             left[i] = T(0);
             right[i] = T(0);
         }
-        bassDrum.renderBassDrumRun<Kit>(state, in, left, right);
+        bassDrum.renderBassDrumRun<Kit>(state, in, bassSteps, left, right);
         snareDrum.renderSnareRun<Kit>(state, in, left, right);
-        toms.renderTomsRun<Kit>(state, in, left, right);
+        toms.renderTomsRun<Kit>(state, in, tomSteps, left, right);
         rim.renderRimRun<Kit>(state, in, left, right);
-        clap.renderClapRun<Kit>(state, in, left, right);
+        clap.renderClapRun<Kit>(state, in, clapSteps, left, right);
         if constexpr (Kit == KitModel::House) {
             // The House hats, crash and ride share one high-passed bus.
             T* busLeft = buffers.busLeft.data();
@@ -203,65 +207,50 @@ private:
 
     // One draw every frame, after the triggers' own draws, whether or not anything reads it: the order
     // of draws fixes every random value that follows. A sounding House rimshot draws once more in each
-    // of its frames, after the frame's noise value. In the House and Classic kits a resting clap's
-    // channel B, a noise filter of its own, is stepped on each frame's noise value as it is drawn, so
-    // its chain overlaps the generator's (the Elektro kit steps it in the square bank's loop).
-    template <KitModel Kit, typename T>
-    void drawRun(RunBuffers<T>& buffers, RunInputs<T>& in, std::int32_t count)
-    {
-        if constexpr (Kit != KitModel::Elektro) {
-            Clap::RestingChannel<T> channel;
-            if (clap.beginRestingChannel<Kit>(state, buffers.clapChannelB.data(), channel)) {
-                channel = drawNoise<Kit>(buffers, count, channel);
-                clap.finishRestingChannel(channel);
-                in.clapChannelB = buffers.clapChannelB.data();
-                return;
-            }
-        }
-        drawNoise<Kit>(buffers, count, NoChannel<T>{});
-    }
-
-    // Stands in for the clap's channel when it is not stepped with the draws.
-    template <typename T> struct NoChannel {
-        [[gnu::always_inline]] void step(std::int32_t, T) {}
-    };
-
-    // The draws of drawRun, with channel.step(i, w) called on frame i's noise value w. channel is
-    // taken and given back by value, so that its state can stay in registers through the run.
-    template <KitModel Kit, typename T, typename Channel>
-    Channel drawNoise(RunBuffers<T>& buffers, std::int32_t count, Channel channel)
+    // of its frames, after the frame's noise value. steps.step(i) is called once frame i's noise value
+    // is in place; steps are taken and given back by value, so that their state can stay in registers
+    // through the run.
+    template <KitModel Kit, typename T, typename Steps>
+    Steps drawRun(RunBuffers<T>& buffers, std::int32_t count, Steps steps)
     {
         std::int32_t rimshotFrames = 0;
         if constexpr (Kit == KitModel::House)
             rimshotFrames = rim.rimshotSoundingFrames<T>(count);
         RandomRun random;
-        Channel steps = channel;
+        Steps stepping = steps;
         std::int32_t i = 0;
         for (; i < rimshotFrames && i < count; ++i) {
-            const T w = whiteNoise<Kit, T>(random.next());
-            buffers.noise[static_cast<std::size_t>(i)] = w;
+            buffers.noise[static_cast<std::size_t>(i)] = whiteNoise<Kit, T>(random.next());
             buffers.rimshotDraws[static_cast<std::size_t>(i)] = random.next();
-            steps.step(i, w);
+            stepping.step(i);
         }
         // Past the rimshot's frames the draws are the frames' noise values alone, two at a time.
         for (; i + 2 <= count; i += 2) {
             std::int32_t first = 0;
             std::int32_t second = 0;
             random.nextTwo(first, second);
-            const T w0 = whiteNoise<Kit, T>(first);
-            const T w1 = whiteNoise<Kit, T>(second);
-            buffers.noise[static_cast<std::size_t>(i)] = w0;
-            buffers.noise[static_cast<std::size_t>(i) + 1] = w1;
-            steps.step(i, w0);
-            steps.step(i + 1, w1);
+            buffers.noise[static_cast<std::size_t>(i)] = whiteNoise<Kit, T>(first);
+            buffers.noise[static_cast<std::size_t>(i) + 1] = whiteNoise<Kit, T>(second);
+            stepping.step(i);
+            stepping.step(i + 1);
         }
         if (i < count) {
-            const T w = whiteNoise<Kit, T>(random.next());
-            buffers.noise[static_cast<std::size_t>(i)] = w;
-            steps.step(i, w);
+            buffers.noise[static_cast<std::size_t>(i)] = whiteNoise<Kit, T>(random.next());
+            stepping.step(i);
         }
-        channel = steps;
-        return channel;
+        steps = stepping;
+        return steps;
+    }
+
+    // Elektro only: one step of the shared square-oscillator bank per frame at its own pitch
+    // (multiplier 1), before any instrument reads it; the run keeps each frame's two mixes.
+    template <KitModel Kit, typename T> auto squareBankSteps(RunBuffers<T>& buffers) const
+    {
+        if constexpr (Kit == KitModel::Elektro)
+            return state.squareBank.runSteps(T(1), state.values<T>().invSampleRate, buffers.squareSum.data(),
+                                             buffers.squarePair.data());
+        else
+            return NoFrameSteps{};
     }
 
     // Output of an engine whose initialisation failed: events are still served (controllers change
@@ -273,63 +262,6 @@ private:
             events(i);
             left[i] = T(0);
             right[i] = T(0);
-        }
-    }
-
-    // The recursions of the Elektro groups that depend on nothing the groups compute in the run, each
-    // stepped one frame at a time: the bass drum's and the toms' over the feed-forward parts their
-    // groups formed (in place), the clap's channel B on the frames' noise.
-    template <typename T> struct HandedRecursions {
-        FeedbackRecursion<T> bass; // the bass drum's filter while its cutoff holds
-        T* bassFrames = nullptr;
-        bool bassHeld = false;
-        Toms::ElektroFeedback<T> toms; // the three tom filters
-        T* tomFrames = nullptr;
-        bool tomsRing = false;
-        Clap::RestingChannel<T> clap; // a resting clap's channel B, on the frames' noise
-        const T* noise = nullptr;
-        bool clapResting = false;
-
-        [[gnu::always_inline]] void operator()(std::int32_t i)
-        {
-            if (clapResting)
-                clap.step(i, noise[i]);
-            if (bassHeld)
-                bass.step(bassFrames[i]);
-            if (tomsRing)
-                toms.step(tomFrames, i);
-        }
-    };
-
-    // Elektro only: one step of the shared square-oscillator bank per frame at its own pitch
-    // (multiplier 1), before any instrument reads it; the run keeps each frame's two mixes. The groups'
-    // recursions that depend on nothing computed in the run are stepped in the bank's loop, so their
-    // chains overlap the bank's: the bass drum's filter while its cutoff holds, the three tom filters
-    // and a resting clap's channel B (a noise filter of its own). The groups read the outputs from the
-    // run's inputs.
-    template <KitModel Kit, typename T>
-    void stepSquareBank(RunBuffers<T>& buffers, RunInputs<T>& in, std::int32_t count)
-    {
-        HandedRecursions<T> handed;
-        handed.bassFrames = buffers.bassFiltered.data();
-        handed.bassHeld = bassDrum.beginHeldCutoffRun(state, count, handed.bassFrames, handed.bass);
-        handed.tomFrames = buffers.tomsFiltered.data();
-        handed.tomsRing = toms.beginElektroRun(state, count, handed.tomFrames, handed.toms);
-        handed.noise = buffers.noise.data();
-        handed.clapResting = clap.beginRestingChannel<Kit>(state, buffers.clapChannelB.data(), handed.clap);
-        handed = state.squareBank.processRun(T(1), state.values<T>().invSampleRate, buffers.squareSum.data(),
-                                             buffers.squarePair.data(), count, handed);
-        if (handed.bassHeld) {
-            bassDrum.finishHeldCutoffRun(handed.bass);
-            in.bassFiltered = handed.bassFrames;
-        }
-        if (handed.tomsRing) {
-            toms.finishElektroRun(handed.toms);
-            in.tomsFiltered = handed.tomFrames;
-        }
-        if (handed.clapResting) {
-            clap.finishRestingChannel(handed.clap);
-            in.clapChannelB = buffers.clapChannelB.data();
         }
     }
 

@@ -19,38 +19,11 @@ namespace {
 using korval::testing::builtTrigTable;
 using korval::testing::halfRate;
 using korval::testing::inverseRate;
+using korval::testing::sameBits;
+using korval::testing::sameHistory;
+using korval::testing::testSignal;
 
 constexpr std::size_t kMaxTestRun = 256;
-
-template <typename T> bool sameBits(T a, T b)
-{
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-// Two filters of one type hold the same history and last output of precision T, bit for bit.
-template <typename T, typename Filter> bool sameHistory(const Filter& a, const Filter& b)
-{
-    const auto& p = a.template lane<T>();
-    const auto& q = b.template lane<T>();
-    return sameBits(p.x1, q.x1) && sameBits(p.x2, q.x2) && sameBits(p.y1, q.y1) && sameBits(p.y2, q.y2) &&
-           sameBits(p.output, q.output);
-}
-
-// Noise-like inputs with an impulse, a stretch of exact zeros (so the feedback flush and rests come
-// into play) and values of both signs.
-template <typename T> std::vector<T> testSignal(std::uint32_t seed, std::int32_t frames)
-{
-    std::vector<T> signal(static_cast<std::size_t>(frames), T(0));
-    std::uint32_t state = seed;
-    for (std::int32_t i = 0; i < frames; ++i) {
-        state = state * 1664525u + 1013904223u;
-        const double value = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
-        if (i < frames / 3 || i > 2 * frames / 3)
-            signal[static_cast<std::size_t>(i)] = static_cast<T>(value);
-    }
-    signal[0] = T(1);
-    return signal;
-}
 
 template <typename T> class FilterBankTyped : public ::testing::Test {
 };
@@ -194,124 +167,6 @@ TYPED_TEST(FilterBankTyped, BiquadsSideBySideMatchTheFiltersAlone)
     }
 }
 
-// A band-pass and a low- and a high-pass biquad, each twice: one copy stepped sample by sample, one
-// run by run.
-template <typename T> struct RunFilters {
-    RunFilters()
-    {
-        const T rate = inverseRate<T>(44100.0);
-        const T half = halfRate<T>(44100.0);
-        bandAlone.update(T(9000), T(0.09), rate, half, builtTrigTable());
-        bandRun = bandAlone;
-        biquadAlone[0].updateLowPass(T(15000), T(0.012), rate, half, builtTrigTable());
-        biquadAlone[1].updateHighPass(T(5000), T(0.012), T(1), rate, half, builtTrigTable());
-        biquadRunning = biquadAlone;
-    }
-
-    // Both copies of each filter end with the same history and last output, bit for bit.
-    void expectSameHistories() const
-    {
-        EXPECT_TRUE(sameHistory<T>(bandAlone, bandRun));
-        for (std::size_t k = 0; k < 2; ++k)
-            EXPECT_TRUE(sameHistory<T>(biquadAlone[k], biquadRunning[k])) << "biquad " << k;
-    }
-
-    BandPassFilter bandAlone;
-    BandPassFilter bandRun;
-    std::array<BiquadFilter, 2> biquadAlone{};
-    std::array<BiquadFilter, 2> biquadRunning{};
-};
-
-// A signal cut into runs of many lengths (0, 1 and 2 reach into the history, odd and even lengths and
-// lengths past a vector's lanes) gives the samples and the state of one processUpdated() call per
-// sample, for a band-pass and for a low- and a high-pass biquad.
-TYPED_TEST(FilterBankTyped, FilterRunsMatchSampleBySampleSteps)
-{
-    using T = TypeParam;
-    const std::int32_t runLengths[] = {1, 0, 2, 3, 1, 5, 4, 7, 8, 9, 256, 2, 13, 255, 1, 1, 64, 6};
-    std::int32_t total = 0;
-    for (const std::int32_t length : runLengths)
-        total += length;
-    const std::vector<T> signal = testSignal<T>(5, total);
-    RunFilters<T> filters;
-    auto& [bandAlone, bandRun, biquadAlone, biquadRunning] = filters;
-
-    std::vector<T> bandOut(signal.size(), T(0));
-    std::vector<T> lowOut(signal.size(), T(0));
-    std::vector<T> highOut(signal.size(), T(0));
-    std::int32_t at = 0;
-    for (const std::int32_t length : runLengths) {
-        const auto from = static_cast<std::size_t>(at);
-        bandPassRun(bandRun, signal.data() + from, bandOut.data() + from, length);
-        biquadRun(biquadRunning[0], signal.data() + from, lowOut.data() + from, length);
-        biquadRun(biquadRunning[1], lowOut.data() + from, highOut.data() + from, length);
-        at += length;
-    }
-    for (std::size_t i = 0; i < signal.size(); ++i) {
-        ASSERT_TRUE(sameBits(bandOut[i], bandAlone.template processUpdated<T>(signal[i]))) << "frame " << i;
-        const T low = biquadAlone[0].template processUpdated<T>(signal[i]);
-        ASSERT_TRUE(sameBits(lowOut[i], low)) << "frame " << i;
-        ASSERT_TRUE(sameBits(highOut[i], biquadAlone[1].template processUpdated<T>(low))) << "frame " << i;
-    }
-    filters.expectSameHistories();
-}
-
-// Runs that go on while a per-frame callback says so (stopping at once, part-way, at the end, or never)
-// give the samples and the state of one processUpdated() call per frame filtered, and call the
-// callback once per frame in order, up to and including the frame it stops at.
-TYPED_TEST(FilterBankTyped, RunsWhileCallbackAgreesMatchSampleBySampleSteps)
-{
-    using T = TypeParam;
-    struct Run {
-        std::int32_t length;
-        std::int32_t stop; // the first frame the callback refuses
-    };
-    const Run runs[] = {{5, 5},     {4, 0},   {1, 1},  {9, 2}, {3, 1},
-                        {256, 256}, {64, 17}, {7, 99}, {2, 2}, {13, 12}};
-    std::int32_t total = 0;
-    for (const Run& run : runs)
-        total += run.length;
-    const std::vector<T> signal = testSignal<T>(11, total);
-    RunFilters<T> filters;
-    auto& [bandAlone, bandRun, biquadAlone, biquadRunning] = filters;
-
-    std::vector<T> band(kMaxTestRun), low(kMaxTestRun), high(kMaxTestRun);
-    std::int32_t at = 0;
-    for (const Run& run : runs) {
-        const T* x = signal.data() + at;
-        std::vector<std::int32_t> bandCalls, seriesCalls;
-        const std::int32_t banded =
-            bandPassRunWhile(bandRun, x, band.data(), run.length, [&](std::int32_t i) {
-                bandCalls.push_back(i);
-                return i < run.stop;
-            });
-        const std::int32_t filtered = biquadSeriesRunWhile(biquadRunning[0], biquadRunning[1], x, low.data(),
-                                                           high.data(), run.length, [&](std::int32_t i) {
-                                                               seriesCalls.push_back(i);
-                                                               return i < run.stop;
-                                                           });
-        const std::int32_t expected = run.stop < run.length ? run.stop : run.length;
-        ASSERT_EQ(banded, expected);
-        ASSERT_EQ(filtered, expected);
-        const std::size_t calls = static_cast<std::size_t>(run.stop < run.length ? run.stop + 1 : run.length);
-        ASSERT_EQ(bandCalls.size(), calls);
-        ASSERT_EQ(seriesCalls.size(), calls);
-        for (std::size_t k = 0; k < calls; ++k)
-            ASSERT_TRUE(bandCalls[k] == static_cast<std::int32_t>(k) &&
-                        seriesCalls[k] == static_cast<std::int32_t>(k));
-        for (std::int32_t i = 0; i < expected; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            ASSERT_TRUE(sameBits(band[k], bandAlone.template processUpdated<T>(x[i]))) << "frame " << at + i;
-            const T l = biquadAlone[0].template processUpdated<T>(x[i]);
-            ASSERT_TRUE(sameBits(low[k], l)) << "frame " << at + i;
-            ASSERT_TRUE(sameBits(high[k], biquadAlone[1].template processUpdated<T>(l)))
-                << "frame " << at + i;
-        }
-        at += run.length;
-    }
-    filters.expectSameHistories();
-}
-
 // The feedback flush, written as a branch, gives the plain rule's value (0 below the threshold or
 // beyond the bound in magnitude, and for NaN, else the value) bit for bit, around the threshold and
 // the bound, at both zeros, for denormals, infinities and NaN, in every form; where the value runs
@@ -364,11 +219,6 @@ TYPED_TEST(FilterBankTyped, FeedbackFlushFollowsThePlainRule)
         storeFeedback(value, newer, older);
         EXPECT_TRUE(sameBits(newer, expected)) << value;
         EXPECT_TRUE(sameBits(older, olderExpected)) << value;
-        T slot = T(-0.5);
-        T other = newerBefore;
-        storeFeedbackSwapped(value, slot, other);
-        EXPECT_TRUE(sameBits(slot, expected)) << value;
-        EXPECT_TRUE(sameBits(other, olderExpected)) << value;
         Vector newerLanes = Vector::all(newerBefore);
         Vector olderLanes = Vector::all(T(-0.5));
         Vector::storeFeedback(Vector::all(value), Vector::all(threshold), 1, newerLanes, olderLanes);

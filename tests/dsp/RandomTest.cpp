@@ -24,7 +24,7 @@ TEST(Random, FreshThreadGivesTheKnownNoiseValues)
     std::array<double, 5> noise{};
     std::thread worker([&] {
         for (auto& value : noise)
-            value = whiteNoise();
+            value = whiteNoise(nextRandom());
     });
     worker.join();
     const std::array<double, 5> expected{-0.997497, 0.127205, -0.613380, 0.617530, 0.170054};
@@ -59,7 +59,7 @@ TEST(Random, DerivedValuesReachBothEndsOfTheirRanges)
         setRandomState(stateBeforeDraw(c.r));
         ASSERT_EQ(nextRandom(), c.r);
         setRandomState(stateBeforeDraw(c.r));
-        EXPECT_DOUBLE_EQ(whiteNoise(), c.noise) << c.r;
+        EXPECT_DOUBLE_EQ(whiteNoise(nextRandom()), c.noise) << c.r;
         setRandomState(stateBeforeDraw(c.r));
         EXPECT_NEAR(randomUnit(), c.unit, 1e-5) << c.r;
         setRandomState(stateBeforeDraw(c.r));
@@ -67,7 +67,7 @@ TEST(Random, DerivedValuesReachBothEndsOfTheirRanges)
     }
     // The ends are exact: nothing rounds past -1, 1 or 1 + k.
     setRandomState(stateBeforeDraw(0));
-    EXPECT_EQ(whiteNoise(), -1.0);
+    EXPECT_EQ(whiteNoise(nextRandom()), -1.0);
     setRandomState(stateBeforeDraw(32767));
     EXPECT_EQ(randomUnit(), 1.0);
     setRandomState(stateBeforeDraw(32767));
@@ -80,9 +80,9 @@ TEST(Random, SingleScaleNoiseUsesTheRoundedConstantInDouble)
     static_assert(kNoiseScaleSingle == static_cast<float>(kNoiseScale));
     const std::uint32_t saved = randomState();
     setRandomState(stateBeforeDraw(18467));
-    const double single = whiteNoiseWithSingleScale();
+    const double single = whiteNoiseWithSingleScale(nextRandom());
     setRandomState(stateBeforeDraw(18467));
-    const double twin = whiteNoise();
+    const double twin = whiteNoise(nextRandom());
     EXPECT_EQ(single, 18467.0 * 6.103888154029846e-05 - 1.0);
     EXPECT_NE(single, twin);
     EXPECT_NEAR(single, twin, 1e-8);
@@ -96,7 +96,7 @@ TEST(Random, EveryValueIsOneDrawAndStaysInRange)
     double lowest = 2.0;
     double highest = -2.0;
     for (int i = 0; i < 100000; ++i) {
-        const double noise = whiteNoise();
+        const double noise = whiteNoise(nextRandom());
         lowest = std::min(lowest, noise);
         highest = std::max(highest, noise);
         const double jitter = jitterFactor(0.001);

@@ -60,8 +60,8 @@ TYPED_TEST(StereoBandPassFilterTyped, EachChannelMatchesTheMonoBandPass)
         const T xLeft = T((n * 13) % 7) - T(3);
         const T xRight = n % 3 == 0 ? T(1) : T(-0.5);
         stepFilter<T>(this->filter, xLeft, xRight, frequency, T(0.01175));
-        ASSERT_EQ(this->lane().leftOutput, monoStep<T>(left, xLeft, frequency, T(0.01175))) << n;
-        ASSERT_EQ(this->lane().rightOutput, monoStep<T>(right, xRight, frequency, T(0.01175))) << n;
+        ASSERT_EQ(this->lane().left.output, monoStep<T>(left, xLeft, frequency, T(0.01175))) << n;
+        ASSERT_EQ(this->lane().right.output, monoStep<T>(right, xRight, frequency, T(0.01175))) << n;
     }
     EXPECT_EQ(this->lane().g, left.template lane<T>().g);
     EXPECT_EQ(this->lane().a1, left.template lane<T>().a1);
@@ -102,9 +102,9 @@ TYPED_TEST(StereoBandPassFilterTyped, StaysBoundedWithCentreAboveHalfTheRate)
         state = state * 214013u + 2531011u;
         const T noise = static_cast<T>((state >> 16) & 0x7FFF) / T(16383) - T(1);
         stepFilter<T>(this->filter, noise, noise, T(2500), T(0.01175), 4000.0);
-        largest = std::max(largest, std::abs(this->lane().leftOutput));
+        largest = std::max(largest, std::abs(this->lane().left.output));
     }
-    EXPECT_TRUE(std::isfinite(this->lane().leftOutput));
+    EXPECT_TRUE(std::isfinite(this->lane().left.output));
     EXPECT_LT(largest, T(1));
 }
 
@@ -129,8 +129,8 @@ TYPED_TEST(StereoBandPassFilterTyped, ResetClearsBothChannelsAndOutputs)
     const T g = this->lane().g;
     this->filter.reset();
     const StereoBandPassFilterLane<T>& lane = this->lane();
-    for (const T value : {lane.leftX1, lane.leftX2, lane.leftY1, lane.leftY2, lane.rightX1, lane.rightX2,
-                          lane.rightY1, lane.rightY2, lane.leftOutput, lane.rightOutput})
+    for (const T value : {lane.left.x1, lane.left.x2, lane.left.y1, lane.left.y2, lane.right.x1,
+                          lane.right.x2, lane.right.y1, lane.right.y2, lane.left.output, lane.right.output})
         EXPECT_EQ(value, T(0));
     EXPECT_EQ(lane.lastFrequency, T(-1));
     EXPECT_EQ(lane.lastResonance, T(-1));

@@ -75,7 +75,6 @@ protected:
         prepareSharedState(shared);
         applyDefaults(single, shared, ParameterOwner::BassDrum);
         applyDefaults(runs, shared, ParameterOwner::BassDrum);
-        applyDefaults(handed, shared, ParameterOwner::BassDrum);
     }
 
     // The sweep's rate jitter draws from the random sequence, started from the same state for every
@@ -92,14 +91,12 @@ protected:
     SharedState shared;
     BassDrum single;
     BassDrum runs;
-    BassDrum handed;
 };
 TYPED_TEST_SUITE(BassDrumElektro, Precisions);
 
 // Two hits rendered in runs of many lengths, ending on every lane position, give the samples of the
 // same hits rendered frame by frame: through the pulse, the sweep and the long ringing after both. The
-// runs go once with the group stepping its filter and once with the caller stepping the held cutoff's
-// recursion, as the engine does.
+// runs step the group's frame steps as the engine does; most of them take the held cutoff.
 TYPED_TEST(BassDrumElektro, RunsOfAnyLengthGiveTheSamplesOfSingleFrames)
 {
     using T = TypeParam;
@@ -107,37 +104,26 @@ TYPED_TEST(BassDrumElektro, RunsOfAnyLengthGiveTheSamplesOfSingleFrames)
     constexpr std::int32_t kLengths[] = {1, 2, 3, 5, 7, 64, 255, 256, 13, 4, 6};
     std::vector<T> noise(kMaxRunFrames, T(0));
     std::int32_t secondHit = -1;
-    std::int32_t handedRuns = 0;
-    const auto renderRuns = [&](BassDrum& bass, bool handOver, std::vector<T>& left, std::vector<T>& right) {
-        left.assign(kFrames, T(0));
-        right.assign(kFrames, T(0));
-        RunInputs<T> in;
-        in.noise = noise.data();
-        this->trigger(bass, 120);
-        for (std::int32_t frame = 0, k = 0; frame < kFrames; frame += in.count, ++k) {
-            if (frame == secondHit || (secondHit < 0 && frame >= kFrames / 2)) {
-                secondHit = frame;
-                this->trigger(bass, 40);
-            }
-            in.count = std::min(kLengths[k % std::size(kLengths)], kFrames - frame);
-            T filtered[kMaxRunFrames];
-            FeedbackRecursion<T> recursion;
-            in.bassFiltered = nullptr;
-            if (handOver && bass.beginHeldCutoffRun(this->shared, in.count, filtered, recursion)) {
-                for (std::int32_t i = 0; i < in.count; ++i)
-                    recursion.step(filtered[i]);
-                bass.finishHeldCutoffRun(recursion);
-                in.bassFiltered = filtered;
-                ++handedRuns;
-            }
-            bass.template renderBassDrumRun<KitModel::Elektro>(this->shared, in, left.data() + frame,
-                                                               right.data() + frame);
+    std::int32_t steppedRuns = 0;
+    std::vector<T> runLeft(kFrames, T(0));
+    std::vector<T> runRight(kFrames, T(0));
+    RunInputs<T> in;
+    in.noise = noise.data();
+    BassDrum& bass = this->runs;
+    this->trigger(bass, 120);
+    for (std::int32_t frame = 0, k = 0; frame < kFrames; frame += in.count, ++k) {
+        if (frame >= kFrames / 2 && secondHit < 0) {
+            secondHit = frame;
+            this->trigger(bass, 40);
         }
-    };
-    std::vector<T> runLeft, runRight, handedLeft, handedRight;
-    renderRuns(this->runs, false, runLeft, runRight);
-    renderRuns(this->handed, true, handedLeft, handedRight);
-    EXPECT_GT(handedRuns, 100);
+        in.count = std::min(kLengths[k % std::size(kLengths)], kFrames - frame);
+        auto steps = bass.template frameSteps<KitModel::Elektro>(this->shared, in);
+        stepFrames(in.count, steps);
+        bass.template renderBassDrumRun<KitModel::Elektro>(this->shared, in, steps, runLeft.data() + frame,
+                                                           runRight.data() + frame);
+        steppedRuns += steps.held ? 1 : 0;
+    }
+    EXPECT_GT(steppedRuns, 100);
     std::vector<T> left;
     this->trigger(this->single, 120);
     for (std::int32_t frame = 0; frame < kFrames; ++frame) {
@@ -149,8 +135,6 @@ TYPED_TEST(BassDrumElektro, RunsOfAnyLengthGiveTheSamplesOfSingleFrames)
         ASSERT_EQ(mix.right, runRight[static_cast<std::size_t>(frame)]) << "frame " << frame;
     }
     EXPECT_EQ(left, runLeft);
-    EXPECT_EQ(left, handedLeft);
-    EXPECT_EQ(runRight, handedRight);
     EXPECT_GT(peakBetween(left, 0, static_cast<std::size_t>(secondHit)), 0.1);
     EXPECT_GT(peakBetween(left, static_cast<std::size_t>(secondHit + 10000), left.size()), 0.0);
 }

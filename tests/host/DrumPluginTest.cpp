@@ -3,6 +3,7 @@
 #include "host/DrumPlugin.h"
 
 #include "dsp/Random.h"
+#include "tests/host/HostileHostLimits.h"
 #include "tests/host/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -251,25 +252,8 @@ TEST(HostChangeTiming, OneThreadHearsTheSameSamplesAsWhenEveryCallActsAtOnce)
 
 TEST_F(DirectPlugin, SampleRateChangeDropsQueuedRecordsAndBadRatesAreIgnored)
 {
-    const float badRates[] = {0.0f,
-                              -44100.0f,
-                              std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::quiet_NaN(),
-                              1e-38f,
-                              1e-30f,
-                              0.001f,
-                              1.0f,
-                              1.5f,
-                              2.0f,
-                              5.0f,
-                              10.0f,
-                              20.0f,
-                              50.0f,
-                              100.0f,
-                              std::nextafter(kLowestSampleRate, 0.0f)};
     send({{500, 0x90, 38, 100}, {500, 0xB0, 40, 0}});
-    for (float rate : badRates) {
+    for (float rate : testing::kIgnoredSampleRates) {
         plugin.setSampleRate(rate);
         EXPECT_EQ(plugin.currentSampleRate(), 44100.0f) << rate;
         EXPECT_EQ(plugin.notes().size(), 1u) << rate;

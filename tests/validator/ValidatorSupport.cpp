@@ -59,22 +59,8 @@ const std::vector<float>& acceptedRates()
 
 const std::vector<float>& ignoredRates()
 {
-    static const std::vector<float> rates = {0.0f,
-                                             -44100.0f,
-                                             1e-30f,
-                                             0.001f,
-                                             1.0f,
-                                             1.5f,
-                                             2.0f,
-                                             5.0f,
-                                             10.0f,
-                                             20.0f,
-                                             50.0f,
-                                             100.0f,
-                                             4000.0f,
-                                             std::nextafter(kLowestSampleRate, 0.0f),
-                                             std::numeric_limits<float>::infinity(),
-                                             std::numeric_limits<float>::quiet_NaN()};
+    static const std::vector<float> rates(testing::kIgnoredSampleRates.begin(),
+                                          testing::kIgnoredSampleRates.end());
     return rates;
 }
 

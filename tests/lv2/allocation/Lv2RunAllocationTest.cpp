@@ -20,27 +20,57 @@ extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
 namespace korval::testing {
 namespace {
 
-TEST(Lv2RunAllocation, RunAllocatesNothingInAnyKitWithMidiAndPortChanges)
-{
-    const LV2_Descriptor* descriptor = lv2_descriptor(0);
-    ASSERT_NE(descriptor, nullptr);
+// An activated instance at 44.1 kHz with every control port at its default (kit 0) and both outputs
+// connected to buffers of the longest block, torn down at the end.
+class Lv2RunAllocation : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kLongest = 4096;
+
+    void SetUp() override
+    {
+        descriptor = lv2_descriptor(0);
+        ASSERT_NE(descriptor, nullptr);
+        const LV2_Feature* features[] = {urids.mapFeature(), nullptr};
+        instance = descriptor->instantiate(descriptor, 44100.0, "", features);
+        ASSERT_NE(instance, nullptr);
+        for (std::int32_t index = 0; index < kParameterCount; ++index)
+            controls[lv2::parameterPort(index)] =
+                kParameterTable[static_cast<std::size_t>(index)].defaultValue;
+        for (std::uint32_t port = lv2::kKitPort; port < lv2::kPortCount; ++port)
+            descriptor->connect_port(instance, port, &controls[port]);
+        descriptor->connect_port(instance, lv2::kLeftOutputPort, left.data());
+        descriptor->connect_port(instance, lv2::kRightOutputPort, right.data());
+        descriptor->activate(instance);
+    }
+
+    void TearDown() override
+    {
+        if (instance == nullptr)
+            return;
+        descriptor->deactivate(instance);
+        descriptor->cleanup(instance);
+    }
+
+    // Runs one block of frames with allocations counted; returns how many there were.
+    long countedRun(std::uint32_t frames)
+    {
+        allocations = 0;
+        counting = true;
+        descriptor->run(instance, frames);
+        counting = false;
+        return allocations;
+    }
+
+    const LV2_Descriptor* descriptor = nullptr;
     UridMap urids;
-    const LV2_Feature* features[] = {urids.mapFeature(), nullptr};
-    LV2_Handle instance = descriptor->instantiate(descriptor, 44100.0, "", features);
-    ASSERT_NE(instance, nullptr);
-
-    constexpr std::uint32_t kLongest = 4096;
-    std::vector<float> left(kLongest), right(kLongest);
+    LV2_Handle instance = nullptr;
+    std::vector<float> left = std::vector<float>(kLongest);
+    std::vector<float> right = std::vector<float>(kLongest);
     std::array<float, lv2::kPortCount> controls{};
-    controls[lv2::kKitPort] = 0.0f;
-    for (std::int32_t index = 0; index < kParameterCount; ++index)
-        controls[lv2::parameterPort(index)] = kParameterTable[static_cast<std::size_t>(index)].defaultValue;
-    for (std::uint32_t port = lv2::kKitPort; port < lv2::kPortCount; ++port)
-        descriptor->connect_port(instance, port, &controls[port]);
-    descriptor->connect_port(instance, lv2::kLeftOutputPort, left.data());
-    descriptor->connect_port(instance, lv2::kRightOutputPort, right.data());
-    descriptor->activate(instance);
+};
 
+TEST_F(Lv2RunAllocation, RunAllocatesNothingInAnyKitWithMidiAndPortChanges)
+{
     SequenceBuffer midi(urids);
     const LV2_URID intType = urids.map(LV2_ATOM__Int);
     const std::uint32_t lengths[] = {0, 1, 64, 333, 512, kLongest};
@@ -79,42 +109,19 @@ TEST(Lv2RunAllocation, RunAllocatesNothingInAnyKitWithMidiAndPortChanges)
             }
         }
         descriptor->connect_port(instance, lv2::kMidiInputPort, midi.sequence());
-        allocations = 0;
-        counting = true;
-        descriptor->run(instance, frames);
-        counting = false;
-        runAllocations += allocations;
+        runAllocations += countedRun(frames);
         for (std::uint32_t i = 0; i < frames; ++i)
             peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
     }
     EXPECT_EQ(runAllocations, 0);
     EXPECT_GT(peak, 0.01f) << "the blocks played";
-    descriptor->deactivate(instance);
-    descriptor->cleanup(instance);
 }
 
 // A block holding more notes than the instrument's queues take, as a burst from a host can: run() still
 // allocates nothing, and the notes due in the block still play.
-TEST(Lv2RunAllocation, RunAllocatesNothingForABurstBeyondTheQueueCapacity)
+TEST_F(Lv2RunAllocation, RunAllocatesNothingForABurstBeyondTheQueueCapacity)
 {
-    const LV2_Descriptor* descriptor = lv2_descriptor(0);
-    ASSERT_NE(descriptor, nullptr);
-    UridMap urids;
-    const LV2_Feature* features[] = {urids.mapFeature(), nullptr};
-    LV2_Handle instance = descriptor->instantiate(descriptor, 44100.0, "", features);
-    ASSERT_NE(instance, nullptr);
-
     constexpr std::uint32_t kFrames = 512;
-    std::vector<float> left(kFrames), right(kFrames);
-    std::array<float, lv2::kPortCount> controls{};
-    for (std::int32_t index = 0; index < kParameterCount; ++index)
-        controls[lv2::parameterPort(index)] = kParameterTable[static_cast<std::size_t>(index)].defaultValue;
-    for (std::uint32_t port = lv2::kKitPort; port < lv2::kPortCount; ++port)
-        descriptor->connect_port(instance, port, &controls[port]);
-    descriptor->connect_port(instance, lv2::kLeftOutputPort, left.data());
-    descriptor->connect_port(instance, lv2::kRightOutputPort, right.data());
-    descriptor->activate(instance);
-
     SequenceBuffer midi(urids);
     for (int i = 0; i < 6000; ++i)
         midi.addMidi(i % kFrames, {0x99, static_cast<std::uint8_t>(35 + i % 17), 100});
@@ -122,11 +129,7 @@ TEST(Lv2RunAllocation, RunAllocatesNothingForABurstBeyondTheQueueCapacity)
     float peak = 0.0f;
     long runAllocations = 0;
     for (int block = 0; block < 4; ++block) {
-        allocations = 0;
-        counting = true;
-        descriptor->run(instance, kFrames);
-        counting = false;
-        runAllocations += allocations;
+        runAllocations += countedRun(kFrames);
         for (std::uint32_t i = 0; i < kFrames; ++i)
             peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
         midi.clear();
@@ -135,8 +138,6 @@ TEST(Lv2RunAllocation, RunAllocatesNothingForABurstBeyondTheQueueCapacity)
     EXPECT_EQ(runAllocations, 0);
     EXPECT_TRUE(std::isfinite(peak));
     EXPECT_GT(peak, 0.01f) << "the burst played";
-    descriptor->deactivate(instance);
-    descriptor->cleanup(instance);
 }
 
 } // namespace

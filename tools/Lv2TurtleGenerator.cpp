@@ -1,6 +1,7 @@
 // korval-lv2-turtle: writes the LV2 bundle's description (manifest.ttl and the plug-in's own file) from
 // the parameter table and the port layout, so names, symbols, defaults and order follow the code.
-//   korval-lv2-turtle BUNDLE_DIR BINARY MINOR_VERSION MICRO_VERSION
+//   korval-lv2-turtle BUNDLE_DIR BINARY
+// The plug-in's version comes from the product version the build configures.
 #include "host/DrumPlugin.h"
 #include "lv2/PortLayout.h"
 
@@ -147,15 +148,14 @@ bool symbolsAreValid()
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::cerr << "usage: korval-lv2-turtle BUNDLE_DIR BINARY MINOR_VERSION MICRO_VERSION\n";
+    if (argc != 3) {
+        std::cerr << "usage: korval-lv2-turtle BUNDLE_DIR BINARY\n";
         return 2;
     }
     const std::string bundle = argv[1];
     if (!symbolsAreValid())
         return 1;
-    const bool written =
-        write(bundle + "/manifest.ttl", manifest(argv[2])) &&
-        write(bundle + "/" + kDescriptionFile, description(std::stoi(argv[3]), std::stoi(argv[4])));
+    const bool written = write(bundle + "/manifest.ttl", manifest(argv[2])) &&
+                         write(bundle + "/" + kDescriptionFile, description(kVersionMinor, kVersionPatch));
     return written ? 0 : 1;
 }

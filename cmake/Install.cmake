@@ -9,15 +9,12 @@ endif()
 
 install(TARGETS korvaltronique LIBRARY DESTINATION lib/vst)
 
-# The LV2 bundle, when the build makes one: the whole bundle folder, installed as korvaltronique.lv2.
-# The folder is the one KORVAL_LV2_BUNDLE_DIR names, or else the folder the module is built into.
+# The LV2 bundle, when the build makes one, installed as korvaltronique.lv2: the module (stripped with
+# the VST 2 module by `cmake --install --strip`) and its two description files.
 if(TARGET korvaltronique_lv2)
-  if(KORVAL_LV2_BUNDLE_DIR)
-    set(korval_lv2_bundle ${KORVAL_LV2_BUNDLE_DIR})
-  else()
-    set(korval_lv2_bundle $<TARGET_FILE_DIR:korvaltronique_lv2>)
-  endif()
-  install(DIRECTORY ${korval_lv2_bundle}/ DESTINATION lib/lv2/korvaltronique.lv2 USE_SOURCE_PERMISSIONS)
+  install(TARGETS korvaltronique_lv2 LIBRARY DESTINATION lib/lv2/korvaltronique.lv2)
+  install(FILES ${KORVAL_LV2_BUNDLE_DIR}/manifest.ttl ${KORVAL_LV2_BUNDLE_DIR}/korvaltronique.ttl
+          DESTINATION lib/lv2/korvaltronique.lv2)
 endif()
 
 if(TARGET korvaltronique-render)

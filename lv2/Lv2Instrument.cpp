@@ -47,20 +47,17 @@ Lv2Instrument* Lv2Instrument::create(double sampleRate, const LV2_Feature* const
         return nullptr;
     const AtomSequenceReader reader(map->map(map->handle, LV2_ATOM__Sequence),
                                     map->map(map->handle, LV2_MIDI__MidiEvent));
-    // The engine runs at a single-precision rate; one it refuses would leave it at its default rate,
-    // which is not the host's.
     const auto rate = static_cast<float>(sampleRate);
-    if (!(std::isfinite(rate) && rate > 0.0f))
-        return nullptr;
     auto* instance = new (std::nothrow) Lv2Instrument(reader);
     if (instance == nullptr)
         return nullptr;
+    // The engine runs at a single-precision rate; one it refuses (not finite, or below its lowest) would
+    // leave it at its default rate, which is not the host's.
     instance->plugin.setSampleRate(rate);
     if (!instance->plugin.isReady() || instance->plugin.currentSampleRate() != rate) {
         delete instance;
         return nullptr;
     }
-    instance->sampleRate = rate;
     for (std::int32_t index = 0; index < kParameterCount; ++index)
         instance->portValues[static_cast<std::size_t>(index)] =
             std::bit_cast<std::uint32_t>(instance->plugin.getParameter(index));
@@ -92,11 +89,9 @@ void Lv2Instrument::connectPort(std::uint32_t port, void* location)
 void Lv2Instrument::activate()
 {
     const FloatingPointScope environment;
-    // A new rate silences every voice and empties both queues; the rate itself stays the host's.
-    if (activatedBefore)
-        plugin.setSampleRate(sampleRate);
-    activatedBefore = true;
-    plugin.resume();
+    // Setting the rate again silences every voice and empties both queues, so every activation starts
+    // as a new instance does; the rate itself stays the host's.
+    plugin.setSampleRate(plugin.currentSampleRate());
 }
 
 void Lv2Instrument::applyKit()
@@ -165,7 +160,7 @@ void Lv2Instrument::run(std::uint32_t frames)
         }
     }
     float* outputs[2] = {leftOutput, rightOutput};
-    plugin.processReplacing(nullptr, outputs, bothOutputs ? count : 0);
+    plugin.processReplacing(nullptr, outputs, count);
 }
 
 } // namespace korval::lv2

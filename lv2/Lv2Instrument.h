@@ -42,8 +42,6 @@ private:
 
     DrumPlugin plugin{nullptr};
     AtomSequenceReader reader;
-    float sampleRate = 44100.0f;
-    bool activatedBefore = false;
 
     const LV2_Atom_Sequence* midiInput = nullptr;
     float* leftOutput = nullptr;

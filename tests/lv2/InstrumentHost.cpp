@@ -78,7 +78,7 @@ Rendering<float> InstrumentHost::runOnNewThread(const Scenario& scenario)
     return output;
 }
 
-std::string firstDifference(const Rendering<float>& expected, const Rendering<float>& actual)
+std::string describeFirstBitDifference(const Rendering<float>& expected, const Rendering<float>& actual)
 {
     if (expected.frames() != actual.frames())
         return "lengths differ: " + std::to_string(expected.frames()) + " and " +

@@ -51,6 +51,6 @@ private:
 };
 
 // Where two renders first differ ("" when they hold the same samples, bit for bit).
-std::string firstDifference(const Rendering<float>& expected, const Rendering<float>& actual);
+std::string describeFirstBitDifference(const Rendering<float>& expected, const Rendering<float>& actual);
 
 } // namespace korval::testing

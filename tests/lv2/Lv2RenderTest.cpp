@@ -75,7 +75,7 @@ void expectSameSamples(const Scenario& scenario)
     const Rendering<float> expected = vst.runOnNewThread<float>(scenario);
     const Rendering<float> actual = lv2.runOnNewThread(scenario);
     ASSERT_FALSE(expected.silent());
-    EXPECT_EQ(firstDifference(expected, actual), "");
+    EXPECT_EQ(describeFirstBitDifference(expected, actual), "");
 }
 
 class Lv2Render : public ::testing::TestWithParam<std::tuple<std::int32_t, std::int32_t>> {};
@@ -180,7 +180,7 @@ TEST(Lv2Lifecycle, ActivatingAgainStartsFromSilenceWithNothingQueued)
         lv2.plugin().activate();
         lv2.render(actual.left.data() + kFirst, actual.right.data() + kFirst, kAfter);
     }).join();
-    EXPECT_EQ(firstDifference(expected, actual), "");
+    EXPECT_EQ(describeFirstBitDifference(expected, actual), "");
     EXPECT_GT(*std::max_element(actual.left.begin(), actual.left.begin() + kFirst), 0.01f)
         << "the crash rang";
     for (std::size_t i = kFirst; i < actual.frames(); ++i)

@@ -15,8 +15,6 @@
 #include <cmath>
 #include <vector>
 
-extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
-
 namespace korval::testing {
 namespace {
 

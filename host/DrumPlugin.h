@@ -60,7 +60,10 @@ public:
     ~DrumPlugin() override = default;
 
     // False when engine initialisation failed; such an instance renders silence.
-    bool isReady() const { return engine.isReady(); }
+    bool isReady() const
+    {
+        return engine.isReady() && noteQueue.capacity() > 0 && controllerQueue.capacity() > 0;
+    }
 
     // The host is closing the instance (effClose), which is deleted next: waits for an audio-side call
     // still inside to end, and refuses any that comes after.

@@ -2,6 +2,7 @@
 #include "host/EventQueue.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace korval {
@@ -78,8 +79,21 @@ template <bool Latest> struct EventQueue::Heap {
 };
 
 EventQueue::EventQueue(std::size_t capacity)
-    : slots(capacity), earliestFirst(capacity), latestFirst(capacity), freeSlots(capacity)
 {
+    // Without the memory for its pool the queue keeps capacity 0: it queues nothing, and the instance
+    // says it is not ready instead of letting an exception leave the entry function.
+    try {
+        slots.resize(capacity);
+        earliestFirst.resize(capacity);
+        latestFirst.resize(capacity);
+        freeSlots.resize(capacity);
+    } catch (const std::exception&) {
+        slots = {};
+        earliestFirst = {};
+        latestFirst = {};
+        freeSlots = {};
+        return;
+    }
     // Free slots are taken from the back: slot 0 first.
     for (std::size_t i = 0; i < capacity; ++i)
         freeSlots[i] = static_cast<std::uint32_t>(capacity - 1 - i);
@@ -143,9 +157,8 @@ std::int32_t EventQueue::nextFrame() const
 {
     if (count == 0)
         return std::numeric_limits<std::int32_t>::max();
-    const std::int64_t frame = slots[earliestFirst[0]].time - blockStart;
-    return frame < std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(frame)
-                                                            : std::numeric_limits<std::int32_t>::max();
+    // At most kMaxFramesAhead: nothing further ahead is queued and the block start only moves forward.
+    return static_cast<std::int32_t>(slots[earliestFirst[0]].time - blockStart);
 }
 
 void EventQueue::clear()

@@ -34,6 +34,7 @@ public:
     // 2^20 frames: 23.8 s ahead at 44.1 kHz, 5.5 s at 192 kHz, far beyond any block and note delay.
     static constexpr std::int32_t kMaxFramesAhead = 1 << 20;
 
+    // Makes the pool; without the memory for it the queue has capacity 0 and queues nothing.
     explicit EventQueue(std::size_t capacity = kDefaultCapacity);
 
     // Queues a record due at frame (>= 0) of the coming block, behind every queued record due at the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -119,6 +120,17 @@ TEST(EventQueue, AFullQueueDropsTheFurthestFutureRecordFirst)
         EXPECT_EQ(queue.insertOrdered(9, 0, c.frame), c.queued) << c.what;
         EXPECT_EQ(contents(queue), c.after) << c.what;
     }
+}
+
+// A pool that cannot be made leaves the queue empty for good instead of throwing out of the
+// constructor (the instance then reports that it is not ready).
+TEST(EventQueue, APoolThatCannotBeMadeLeavesAQueueOfCapacityZero)
+{
+    EventQueue queue(std::numeric_limits<std::size_t>::max() / 2);
+    EXPECT_EQ(queue.capacity(), 0u);
+    EXPECT_FALSE(queue.insertOrdered(36, 100, 0));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(queue.nextFrame(), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST(EventQueue, RecordsBeyondTheHorizonAreNotQueued)

@@ -149,7 +149,7 @@ VstIntPtr AudioEffectX::dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32
     if (instance == nullptr)
         return 0;
     const VstIntPtr answer = instance->dispatcher(opcode, index, value, ptr, opt);
-    // The host must not call the instance again after closing it.
+    // Once it sends effClose the host makes no further call on any thread.
     if (opcode == effClose)
         delete instance;
     return answer;

@@ -43,8 +43,9 @@ public:
         exclusiveLock.unlock();
     }
 
-    // Before the instance goes: waits for the audio-side call inside, if any, and refuses every later
-    // one for good.
+    // Before the instance goes: waits for an audio-side call already admitted, if any, and refuses the
+    // ones that start while closing runs. The host makes no further call on any thread once it closes
+    // the instance, which is deleted right after.
     void closeForGood()
     {
         beginExclusive();

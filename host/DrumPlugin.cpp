@@ -203,7 +203,7 @@ void DrumPlugin::queueMidiEvent(const VstMidiEvent& event)
     switch (status & 0xF0) {
     case 0x90: // note-on, velocity 0 included; moved a random few frames later
         noteQueue.insertOrdered(data1, data2,
-                                addFrames(frame, noteDelay(nextRandom(), sampleRate, currentKit())));
+                                addFrames(frame, noteDelay(nextRandom(), sampleRate, engineKit)));
         break;
     case 0x80: // note-off: queued in frame order, does nothing when due
         noteQueue.insertOrdered(data1, 0, frame);

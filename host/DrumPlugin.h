@@ -45,8 +45,9 @@ inline constexpr std::array<const char*, kProgramCount> kProgramNames = {"House 
 //   the index; the audio side recomputes the derived values of every marked index from its raw value
 //   when it next starts a call. A value depends on its own raw value only, so applying the marks in
 //   index order leaves the state that applying every call in its order would leave; nothing can fill up.
-// - setProgram makes the program current at once for the host (getProgram, names, note delays) and the
-//   audio side switches the kit when it next starts a call, before any marked parameter.
+// - setProgram makes the program current at once for the host (getProgram, names) and the audio side
+//   switches the kit (its sound and its note delay) when it next starts a call, before any marked
+//   parameter.
 // - setSampleRate rebuilds what the render reads, so it runs alone (AudioExclusion): it waits for an
 //   audio-side call inside to end, and an audio-side call that comes meanwhile renders silence instead
 //   of waiting.
@@ -66,7 +67,8 @@ public:
     }
 
     // The host is closing the instance (effClose), which is deleted next: waits for an audio-side call
-    // still inside to end, and refuses any that comes after.
+    // already admitted to end, and refuses any that starts meanwhile. After effClose the host makes no
+    // call on any thread.
     void close() override { exclusion.closeForGood(); }
 
     // Programs: the program index is the kit. Any thread, lock-free.

@@ -44,7 +44,8 @@ public:
     virtual float getParameter(vst::VstInt32) { return 0.0f; }
     virtual bool canParameterBeAutomated(vst::VstInt32) { return false; }
     virtual void setSampleRate(float rate) { sampleRate = rate; }
-    virtual void setBlockSize(vst::VstInt32 size) { blockSize.store(size, std::memory_order_relaxed); }
+    // Nothing depends on the block size: a block of any length renders the same samples.
+    virtual void setBlockSize(vst::VstInt32) {}
     virtual vst::VstInt32 processEvents(vst::VstEvents*) { return 0; }
     virtual bool getEffectName(char*) { return false; }
     virtual bool getVendorString(char*) { return false; }
@@ -72,7 +73,6 @@ protected:
 
     vst::audioMasterCallback hostCallback = nullptr;
     float sampleRate = 44100.0f;
-    std::atomic<vst::VstInt32> blockSize{1024};
     vst::VstInt32 programCount = 0;
     vst::VstInt32 parameterCount = 0;
     std::atomic<vst::VstInt32> currentProgram{0}; // the program the host last selected

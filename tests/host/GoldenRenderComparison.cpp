@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -12,17 +11,6 @@ namespace korval::testing {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// FNV-1a over the bytes of one double.
-void hashSample(std::uint64_t& hash, double sample)
-{
-    unsigned char bytes[sizeof sample];
-    std::memcpy(bytes, &sample, sizeof sample);
-    for (const unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 0x100000001B3ull;
-    }
-}
 
 // Notes a difference of size d at frame; the first one noted is the first difference.
 void note(RenderDifference& result, std::int64_t frame, std::int64_t frameEnd, double d)
@@ -45,16 +33,17 @@ std::vector<GoldenWindow> envelopeOf(const RenderRecord& render)
     std::vector<GoldenWindow> windows;
     const auto frames = static_cast<std::int64_t>(std::min(render.left.size(), render.right.size()));
     for (std::int64_t start = 0; start < frames; start += kGoldenWindowFrames) {
-        std::uint64_t hash = 0xCBF29CE484222325ull;
+        SampleHash hash;
         double peak = 0.0;
         for (std::int64_t frame = start; frame < std::min(frames, start + kGoldenWindowFrames); ++frame) {
             for (const double sample : {render.left[static_cast<std::size_t>(frame)],
                                         render.right[static_cast<std::size_t>(frame)]}) {
-                hashSample(hash, sample);
+                hash.add(sample);
                 peak = std::max(peak, std::isnan(sample) ? kInfinity : std::fabs(sample));
             }
         }
-        windows.push_back({static_cast<std::uint32_t>(hash ^ (hash >> 32)), static_cast<float>(peak)});
+        const std::uint64_t value = hash.result();
+        windows.push_back({static_cast<std::uint32_t>(value ^ (value >> 32)), static_cast<float>(peak)});
     }
     return windows;
 }

@@ -6,11 +6,30 @@
 #include "tests/host/reference/ReferenceRenders.h"
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace korval::testing {
+
+// FNV-1a over the bytes of every sample, left then right in each frame.
+class SampleHash {
+public:
+    template <typename T> void add(T sample)
+    {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &sample, sizeof(T));
+        for (const unsigned char byte : bytes) {
+            value ^= byte;
+            value *= 0x100000001B3ull;
+        }
+    }
+    std::uint64_t result() const { return value; }
+
+private:
+    std::uint64_t value = 0xCBF29CE484222325ull;
+};
 
 // Frames per window of a golden envelope.
 constexpr std::int64_t kGoldenWindowFrames = 2048;

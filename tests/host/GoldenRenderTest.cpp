@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -265,24 +264,6 @@ std::vector<GoldenCase> goldenCases()
     }
     return cases;
 }
-
-// FNV-1a over the bytes of every sample, left then right in each frame.
-class SampleHash {
-public:
-    template <typename T> void add(T sample)
-    {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &sample, sizeof(T));
-        for (const unsigned char byte : bytes) {
-            value ^= byte;
-            value *= 0x100000001B3ull;
-        }
-    }
-    std::uint64_t result() const { return value; }
-
-private:
-    std::uint64_t value = 0xCBF29CE484222325ull;
-};
 
 // Whether the case renders its block blockIndex in single precision.
 bool rendersSingleBlock(const GoldenCase& golden, std::int64_t blockIndex)

@@ -45,46 +45,25 @@ template <> struct SampleVector<float> {
     friend SampleVector operator+(SampleVector a, SampleVector b) { return {_mm_add_ps(a.v, b.v)}; }
     friend SampleVector operator-(SampleVector a, SampleVector b) { return {_mm_sub_ps(a.v, b.v)}; }
     friend SampleVector operator*(SampleVector a, SampleVector b) { return {_mm_mul_ps(a.v, b.v)}; }
-    // Each lane y, or +0 where |y| < threshold, |y| > kFeedbackBound or y is NaN: the feedback flush
-    // of the filters (flushedFeedback lane by lane).
-    static SampleVector flushed(SampleVector y, SampleVector threshold)
-    {
-        return {_mm_andnot_ps(cleared(y, threshold), y.v)};
-    }
-    // flushed(y, threshold) in the lanes of laneMask (bit k: lane k), formed behind a branch that is
-    // almost never taken, so a recursion can go on from y without waiting for the comparisons; the
-    // other lanes keep y.
-    [[gnu::always_inline]] static SampleVector flushedRarely(SampleVector y, SampleVector threshold,
-                                                             int laneMask)
-    {
-        const __m128 clear = cleared(y, threshold);
-        if (__builtin_expect((_mm_movemask_ps(clear) & laneMask) != 0, 0))
-            return {_mm_andnot_ps(clear, y.v)};
-        return y;
-    }
     // The stored outputs of recursions side by side moved on by their new outputs y, lane by lane as
-    // storeFeedback does: older takes newer and newer takes flushed(y, threshold), and where y runs
-    // away older is cleared too. Formed behind a branch taken only where a lane of laneMask needs the
-    // flush, which then covers every lane.
-    [[gnu::always_inline]] static void storeFeedback(SampleVector y, SampleVector threshold, int laneMask,
-                                                     SampleVector& newer, SampleVector& older)
+    // storeFeedback does: older takes newer and newer takes flushedFeedback(y), and where y runs away
+    // (|y| > kFeedbackBound, or NaN) older is cleared too. Formed behind a branch taken only where a
+    // lane of laneMask needs the flush, which then covers every lane, so a recursion can go on from y
+    // without waiting for the comparisons.
+    [[gnu::always_inline]] static void storeFeedback(SampleVector y, int laneMask, SampleVector& newer,
+                                                     SampleVector& older)
     {
-        const __m128 clear = cleared(y, threshold);
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
+        const __m128 runaway = _mm_cmpnle_ps(magnitude, _mm_set1_ps(kFeedbackBound<float>));
+        // All ones in the lanes the flush clears: |y| < kFlushThreshold, or a runaway.
+        const __m128 clear = _mm_or_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(kFlushThreshold<float>)), runaway);
         if (__builtin_expect((_mm_movemask_ps(clear) & laneMask) != 0, 0)) {
-            const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
-            older.v = _mm_andnot_ps(_mm_cmpnle_ps(magnitude, _mm_set1_ps(kFeedbackBound<float>)), newer.v);
+            older.v = _mm_andnot_ps(runaway, newer.v);
             newer.v = _mm_andnot_ps(clear, y.v);
             return;
         }
         older = newer;
         newer = y;
-    }
-    // All ones in the lanes the flush clears: |y| < threshold, or not |y| <= kFeedbackBound (NaN too).
-    [[gnu::always_inline]] static __m128 cleared(SampleVector y, SampleVector threshold)
-    {
-        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y.v);
-        return _mm_or_ps(_mm_cmplt_ps(magnitude, threshold.v),
-                         _mm_cmpnle_ps(magnitude, _mm_set1_ps(kFeedbackBound<float>)));
     }
     // Each lane x - 1 where x >= 1, else x: the phase wrap of the oscillators.
     static SampleVector wrapped(SampleVector x)
@@ -93,12 +72,6 @@ template <> struct SampleVector<float> {
         const __m128 over = _mm_cmpge_ps(x.v, one);
         // x - 0 is x exactly (also -0 and NaN), so subtracting one or zero selects.
         return {_mm_sub_ps(x.v, _mm_and_ps(over, one))};
-    }
-    // Each lane high where x < limit, else low.
-    static SampleVector below(SampleVector x, SampleVector limit, SampleVector high, SampleVector low)
-    {
-        const __m128 under = _mm_cmplt_ps(x.v, limit.v);
-        return {_mm_or_ps(_mm_and_ps(under, high.v), _mm_andnot_ps(under, low.v))};
     }
     // Bit k set where lane k of x < limit, for k = 0..3.
     static int belowMask(SampleVector x, SampleVector limit)
@@ -129,47 +102,26 @@ template <> struct SampleVector<double> {
     friend SampleVector operator+(SampleVector a, SampleVector b) { return {_mm_add_pd(a.v, b.v)}; }
     friend SampleVector operator-(SampleVector a, SampleVector b) { return {_mm_sub_pd(a.v, b.v)}; }
     friend SampleVector operator*(SampleVector a, SampleVector b) { return {_mm_mul_pd(a.v, b.v)}; }
-    static SampleVector flushed(SampleVector y, SampleVector threshold)
+    [[gnu::always_inline]] static void storeFeedback(SampleVector y, int laneMask, SampleVector& newer,
+                                                     SampleVector& older)
     {
-        return {_mm_andnot_pd(cleared(y, threshold), y.v)};
-    }
-    [[gnu::always_inline]] static SampleVector flushedRarely(SampleVector y, SampleVector threshold,
-                                                             int laneMask)
-    {
-        const __m128d clear = cleared(y, threshold);
-        if (__builtin_expect((_mm_movemask_pd(clear) & laneMask) != 0, 0))
-            return {_mm_andnot_pd(clear, y.v)};
-        return y;
-    }
-    [[gnu::always_inline]] static void storeFeedback(SampleVector y, SampleVector threshold, int laneMask,
-                                                     SampleVector& newer, SampleVector& older)
-    {
-        const __m128d clear = cleared(y, threshold);
+        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
+        const __m128d runaway = _mm_cmpnle_pd(magnitude, _mm_set1_pd(kFeedbackBound<double>));
+        const __m128d clear =
+            _mm_or_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(kFlushThreshold<double>)), runaway);
         if (__builtin_expect((_mm_movemask_pd(clear) & laneMask) != 0, 0)) {
-            const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
-            older.v = _mm_andnot_pd(_mm_cmpnle_pd(magnitude, _mm_set1_pd(kFeedbackBound<double>)), newer.v);
+            older.v = _mm_andnot_pd(runaway, newer.v);
             newer.v = _mm_andnot_pd(clear, y.v);
             return;
         }
         older = newer;
         newer = y;
     }
-    [[gnu::always_inline]] static __m128d cleared(SampleVector y, SampleVector threshold)
-    {
-        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y.v);
-        return _mm_or_pd(_mm_cmplt_pd(magnitude, threshold.v),
-                         _mm_cmpnle_pd(magnitude, _mm_set1_pd(kFeedbackBound<double>)));
-    }
     static SampleVector wrapped(SampleVector x)
     {
         const __m128d one = _mm_set1_pd(1.0);
         const __m128d over = _mm_cmpge_pd(x.v, one);
         return {_mm_sub_pd(x.v, _mm_and_pd(over, one))};
-    }
-    static SampleVector below(SampleVector x, SampleVector limit, SampleVector high, SampleVector low)
-    {
-        const __m128d under = _mm_cmplt_pd(x.v, limit.v);
-        return {_mm_or_pd(_mm_and_pd(under, high.v), _mm_andnot_pd(under, low.v))};
     }
     static int belowMask(SampleVector x, SampleVector limit)
     {
@@ -234,51 +186,29 @@ template <typename T> struct SampleVector {
     {
         return each(a, b, [](T x, T y) { return x * y; });
     }
-    static SampleVector flushed(SampleVector y, SampleVector threshold)
-    {
-        return each(y, threshold, [](T x, T t) { return isCleared(x, t) ? T(0) : x; });
-    }
     // As the vector forms: where a lane of laneMask needs the flush, every lane is flushed.
-    static SampleVector flushedRarely(SampleVector y, SampleVector threshold, int laneMask)
+    static void storeFeedback(SampleVector y, int laneMask, SampleVector& newer, SampleVector& older)
     {
         bool any = false;
         for (std::size_t k = 0; k < kLanes; ++k)
-            any = any || (((laneMask >> k) & 1) != 0 && isCleared(y.v[k], threshold.v[k]));
-        return any ? flushed(y, threshold) : y;
-    }
-    static void storeFeedback(SampleVector y, SampleVector threshold, int laneMask, SampleVector& newer,
-                              SampleVector& older)
-    {
-        bool any = false;
-        for (std::size_t k = 0; k < kLanes; ++k)
-            any = any || (((laneMask >> k) & 1) != 0 && isCleared(y.v[k], threshold.v[k]));
+            any = any || (((laneMask >> k) & 1) != 0 && isCleared(y.v[k]));
         if (!any) {
             older = newer;
             newer = y;
             return;
         }
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            const T magnitude = y.v[k] < T(0) ? -y.v[k] : y.v[k];
-            older.v[k] = magnitude <= kFeedbackBound<T> ? newer.v[k] : T(0);
-            newer.v[k] = isCleared(y.v[k], threshold.v[k]) ? T(0) : y.v[k];
-        }
+        for (std::size_t k = 0; k < kLanes; ++k)
+            korval::storeFeedback(y.v[k], newer.v[k], older.v[k]);
     }
-    // |x| < threshold, or not |x| <= kFeedbackBound (NaN too).
-    static bool isCleared(T x, T threshold)
+    // |x| < kFlushThreshold, or not |x| <= kFeedbackBound (NaN too).
+    static bool isCleared(T x)
     {
         const T magnitude = x < T(0) ? -x : x;
-        return magnitude < threshold || !(magnitude <= kFeedbackBound<T>);
+        return magnitude < kFlushThreshold<T> || !(magnitude <= kFeedbackBound<T>);
     }
     static SampleVector wrapped(SampleVector x)
     {
         return each(x, x, [](T a, T) { return a >= T(1) ? a - T(1) : a; });
-    }
-    static SampleVector below(SampleVector x, SampleVector limit, SampleVector high, SampleVector low)
-    {
-        SampleVector r;
-        for (std::size_t k = 0; k < kLanes; ++k)
-            r.v[k] = x.v[k] < limit.v[k] ? high.v[k] : low.v[k];
-        return r;
     }
     static int belowMask(SampleVector x, SampleVector limit)
     {

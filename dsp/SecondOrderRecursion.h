@@ -23,7 +23,7 @@ template <typename T>
 [[gnu::always_inline]] inline void storeOutputs(SampleVector<T> y, SampleVector<T>& y1, SampleVector<T>& y2,
                                                 int laneMask)
 {
-    SampleVector<T>::storeFeedback(y, SampleVector<T>::all(kFlushThreshold<T>), laneMask, y1, y2);
+    SampleVector<T>::storeFeedback(y, laneMask, y1, y2);
 }
 
 // One step of the recursion: y = f - a1 y1 - a2 y2, evaluated left to right, f being the filter's

@@ -6,13 +6,6 @@ namespace korval {
 template <typename T> struct StereoMix {
     T left = T(0);
     T right = T(0);
-
-    // Adds a mono sample x with its pan gains: left += x * gainLeft, right += x * gainRight.
-    void add(T x, T gainLeft, T gainRight)
-    {
-        left += x * gainLeft;
-        right += x * gainRight;
-    }
 };
 
 } // namespace korval

@@ -201,15 +201,6 @@ TYPED_TEST(FilterBankTyped, FeedbackFlushFollowsThePlainRule)
         const T magnitude = std::fabs(value);
         const T expected = magnitude < threshold || !(magnitude <= bound) ? T(0) : value;
         EXPECT_TRUE(sameBits(flushedFeedback(value), expected)) << value;
-        // The lane-wise forms give the same value in every lane.
-        using Vector = SampleVector<T>;
-        T lanes[Vector::kLanes];
-        Vector::flushed(Vector::all(value), Vector::all(threshold)).store(lanes);
-        for (const T lane : lanes)
-            EXPECT_TRUE(sameBits(lane, expected)) << value;
-        Vector::flushedRarely(Vector::all(value), Vector::all(threshold), 1).store(lanes);
-        for (const T lane : lanes)
-            EXPECT_TRUE(sameBits(lane, expected)) << value;
         // Moving two stored outputs on: the older takes the newer, or 0 where the value runs away.
         const bool runaway = !(magnitude <= bound);
         const T newerBefore = T(0.25);
@@ -219,9 +210,12 @@ TYPED_TEST(FilterBankTyped, FeedbackFlushFollowsThePlainRule)
         storeFeedback(value, newer, older);
         EXPECT_TRUE(sameBits(newer, expected)) << value;
         EXPECT_TRUE(sameBits(older, olderExpected)) << value;
+        // The lane-wise form gives the same values in every lane.
+        using Vector = SampleVector<T>;
+        T lanes[Vector::kLanes];
         Vector newerLanes = Vector::all(newerBefore);
         Vector olderLanes = Vector::all(T(-0.5));
-        Vector::storeFeedback(Vector::all(value), Vector::all(threshold), 1, newerLanes, olderLanes);
+        Vector::storeFeedback(Vector::all(value), 1, newerLanes, olderLanes);
         T olderStored[Vector::kLanes];
         newerLanes.store(lanes);
         olderLanes.store(olderStored);

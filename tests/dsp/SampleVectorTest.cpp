@@ -71,7 +71,7 @@ TYPED_TEST(SampleVectorTyped, BelowMaskSetsTheBitOfEachLaneBelowTheLimit)
 }
 
 // Replacing one lane, or flushing behind a branch, changes exactly the lanes it names, bit for bit.
-TYPED_TEST(SampleVectorTyped, WithLaneAndFlushedRarelyTouchOnlyTheirLanes)
+TYPED_TEST(SampleVectorTyped, WithLaneAndStoreFeedbackTouchOnlyTheirLanes)
 {
     using T = TypeParam;
     using Vector = SampleVector<T>;
@@ -86,12 +86,16 @@ TYPED_TEST(SampleVectorTyped, WithLaneAndFlushedRarelyTouchOnlyTheirLanes)
         for (std::size_t j = 0; j < kLanes; ++j)
             EXPECT_TRUE(sameBits(lanes[j], j == k ? -T(0) : start[j])) << k << " " << j;
     }
-    const Vector threshold = Vector::all(T(1e-16));
+    // Each lane flushed on its own: +0 below the threshold (no lane here runs away).
+    T all[kLanes];
+    for (std::size_t j = 0; j < kLanes; ++j)
+        all[j] = std::fabs(start[j]) < T(1e-16) ? T(0) : start[j];
     for (int mask = 0; mask < (1 << kLanes); ++mask) {
         T lanes[kLanes];
-        T all[kLanes];
-        Vector::flushedRarely(v, threshold, mask).store(lanes);
-        Vector::flushed(v, threshold).store(all);
+        Vector newer = Vector::all(T(0.25));
+        Vector older = Vector::zero();
+        Vector::storeFeedback(v, mask, newer, older);
+        newer.store(lanes);
         for (std::size_t j = 0; j < kLanes; ++j) {
             const bool named = ((mask >> j) & 1) != 0;
             // Where no named lane needs it, nothing is flushed; otherwise the flush covers every lane.

@@ -307,16 +307,11 @@ private:
                 cutoffOf = e;
                 cutoffKnown = true;
             }
-            T y = lowPass(filter, pulse.value<T>(), frequency, resonance, values, shared.trigTable);
-            if (y > kElektroLimit<T>)
-                y = kElektroLimit<T>;
-            else if (y < -kElektroLimit<T>)
-                y = -kElektroLimit<T>;
+            const T y = limitedLanes(
+                lowPass(filter, pulse.value<T>(), frequency, resonance, values, shared.trigTable),
+                -kElektroLimit<T>, kElektroLimit<T>);
             out[i] = y * level;
-            if constexpr (std::is_same_v<T, float>)
-                pulse.process();
-            else
-                pulse.processDouble();
+            pulse.process();
             sweepEnvelope.step<T>();
         }
         bassFilter = filter;

@@ -1,12 +1,15 @@
 // Attack-decay envelope: a concave rise 1 - (1 - level)^2 followed by a squared linear decay.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/DecayRateCurve.h"
 #include "dsp/TwinLanes.h"
 
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T> struct AREnvelopeLane {
     T level = T(0);      // ramp position 0..1
@@ -94,4 +97,5 @@ private:
     AREnvelopeLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

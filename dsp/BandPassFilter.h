@@ -2,6 +2,8 @@
 // precisions.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BiquadPoles.h"
 #include "dsp/SecondOrderRecursion.h"
 #include "dsp/TrigTable.h"
@@ -10,6 +12,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The band-pass feed-forward part g x - g x2 of input x with the history's x2.
 template <typename S> [[gnu::always_inline]] inline S bandPassFeedForward(S g, S x, S x2)
@@ -117,4 +120,5 @@ private:
     }
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -2,6 +2,8 @@
 // in both precisions. Each instance is used with one of the two operations.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BiquadPoles.h"
 #include "dsp/SecondOrderRecursion.h"
 #include "dsp/TrigTable.h"
@@ -10,6 +12,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The biquad feed-forward part b0 (x + x2) + b1 x1 of input x with the history's x1 and x2.
 template <typename S> [[gnu::always_inline]] inline S biquadFeedForward(S b0, S b1, S x, S x1, S x2)
@@ -147,4 +150,5 @@ private:
     }
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -2,6 +2,8 @@
 // the sine/cosine table and the feedback coefficients that follow from it and the resonance.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/FeedbackFlush.h"
 #include "dsp/SampleVector.h"
 #include "dsp/TableIndex.h"
@@ -10,6 +12,7 @@
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The table entry of a frequency's angle: N * (frequency * invSampleRate) table steps, taken to an
 // index by the float-to-index rule (floor, except at exact odd integers), with no interpolation. In
@@ -151,4 +154,5 @@ template <typename T> BiquadPoles<T> biquadPoles(std::int32_t index, T resonance
     return poles;
 }
 
+KORVAL_LANES_END
 } // namespace korval

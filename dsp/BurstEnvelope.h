@@ -3,6 +3,8 @@
 // 1 until that decay has ended and then decays on its own.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/DecayRateCurve.h"
 #include "dsp/TwinLanes.h"
 
@@ -12,6 +14,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T, std::size_t Bursts> struct BurstEnvelopeLane {
     T mainOutput = T(0); // square of the main level: the bursts, then the decay
@@ -148,4 +151,5 @@ private:
     BurstEnvelopeLane<double, kBursts> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,11 +1,14 @@
 // Holds a value for a whole number of samples, then drops it to 0.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 class CountdownGate {
 public:
@@ -101,4 +104,5 @@ private:
     double doubleValue = 0.0;
 };
 
+KORVAL_LANES_END
 } // namespace korval

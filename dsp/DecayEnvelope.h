@@ -1,12 +1,15 @@
 // One-stage envelope: the square of a level ramping linearly from 1 to 0.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/DecayRateCurve.h"
 #include "dsp/TwinLanes.h"
 
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T> struct DecayEnvelopeLane {
     T level = T(0);
@@ -99,4 +102,5 @@ private:
     DecayEnvelopeLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

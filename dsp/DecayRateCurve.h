@@ -2,11 +2,14 @@
 // random jitter that envelope triggers apply to the rates it gives.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/Random.h"
 
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // Per-sample step of a ramp from 1 to 0: (0.9985 * (1 - t)^8 + 0.0015) * scale. With scale = 100 / sample
 // rate the ramp lasts 1 / (100 * curve) seconds at any rate: 10 ms at t = 0, about 1.85 s at t = 0.5 and
@@ -31,4 +34,5 @@ template <typename T> inline T jitterRate(T rate, double k)
     return static_cast<T>(static_cast<double>(rate) * jitterFactor(k));
 }
 
+KORVAL_LANES_END
 } // namespace korval

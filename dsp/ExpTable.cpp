@@ -1,9 +1,12 @@
 // Filling the exponential lookup table.
 #include "dsp/ExpTable.h"
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/MathFunctions.h"
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 void ExpTable::clear()
 {
@@ -53,4 +56,5 @@ bool ExpTable::build(std::uint32_t octaves, std::uint32_t pointsPerOctave)
     return true;
 }
 
+KORVAL_LANES_END
 } // namespace korval

@@ -2,6 +2,8 @@
 // precisions: turns pitch offsets in octaves into frequency factors without a power function per frame.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/SampleVector.h"
 #include "dsp/TableIndex.h"
 #include "dsp/TableMemory.h"
@@ -10,6 +12,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T> struct ExpLane {
     TableArray<T> table;      // 2M + 2 entries: 2^((n - M) / pointsPerOctave), then a guard
@@ -145,4 +148,5 @@ private:
     ExpLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,9 +1,12 @@
 // The flush rule of every recursive filter's stored feedback value, and its guard against a runaway.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include <cmath>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // Below this magnitude a filter stores 0 as its previous output, so that a decaying recursion can
 // reach exact zeros instead of running on through ever smaller (and slower, denormal) values.
@@ -54,4 +57,5 @@ template <typename T> [[gnu::always_inline]] inline void storeFeedback(T y, T& n
     newer = y;
 }
 
+KORVAL_LANES_END
 } // namespace korval

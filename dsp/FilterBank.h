@@ -4,6 +4,8 @@
 // gives stepped alone.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BandPassFilter.h"
 #include "dsp/BiquadFilter.h"
 #include "dsp/SampleVector.h"
@@ -15,6 +17,7 @@
 #include <limits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The lanes for N filters: whole vectors, the lanes past N padded with zero coefficients and history,
 // which compute zeros.
@@ -361,4 +364,5 @@ private:
     Vector forward1[Lanes::kVectors];
 };
 
+KORVAL_LANES_END
 } // namespace korval

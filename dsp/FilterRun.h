@@ -3,6 +3,8 @@
 // alone), then the recursion frame by frame, each frame's operations those of one processUpdated() call.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BandPassFilter.h"
 #include "dsp/BiquadFilter.h"
 #include "dsp/SampleVector.h"
@@ -12,6 +14,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The recursion y = f - a1 y1 - a2 y2 of one filter (secondOrderFeedback), for a caller that steps it
 // one frame at a time over feed-forward parts formed for the run, inside a frame loop of its own, so
@@ -140,4 +143,5 @@ template <typename T, typename More>
     return filtered;
 }
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,9 +1,12 @@
 // Clap envelope of four bursts, the last two cut short at a third and two thirds of full level.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BurstEnvelope.h"
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 struct FourBurstPattern {
     static constexpr std::size_t kBursts = 4;
@@ -17,4 +20,5 @@ struct FourBurstPattern {
 
 using FourBurstEnvelope = BurstEnvelope<FourBurstPattern>;
 
+KORVAL_LANES_END
 } // namespace korval

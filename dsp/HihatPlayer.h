@@ -2,6 +2,8 @@
 // each with its own linear fade. A trigger of either part replaces whatever the player was sounding.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/SampleData.h"
 #include "dsp/TableIndex.h"
 #include "dsp/TwinLanes.h"
@@ -9,6 +11,7 @@
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 enum class HihatMode : std::int32_t { Closed = 0, Open = 1 };
 
@@ -155,4 +158,5 @@ template <typename T> inline T HihatPlayer::step(T rate)
     return lane.output;
 }
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,12 +1,15 @@
 // One-stage envelope whose value itself ramps linearly from 1 to 0 (not squared).
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/DecayRateCurve.h"
 
 #include <cstdint>
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 class LinearDecay {
 public:
@@ -72,4 +75,5 @@ private:
     double doubleRate = 0.0;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -2,6 +2,8 @@
 // series for every other argument, all in double-precision basic arithmetic.
 #include "dsp/MathFunctions.h"
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/MathTables.h"
 
 #include <array>
@@ -11,6 +13,7 @@
 #include <limits>
 
 namespace korval::math {
+KORVAL_LANES_BEGIN
 
 namespace {
 
@@ -458,4 +461,5 @@ double sqrt(double x)
     return __builtin_sqrt(x);
 }
 
+KORVAL_LANES_END
 } // namespace korval::math

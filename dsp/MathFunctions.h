@@ -2,7 +2,10 @@
 // every platform whatever its maths library.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 namespace korval::math {
+KORVAL_LANES_BEGIN
 
 // The values are platform independent: none of these calls the platform's maths library. The angles and
 // exponents the engine's tables are filled with (see dsp/MathTables.h) get the values tabulated at build
@@ -21,4 +24,5 @@ double pow(double x, double y);
 // that every call of this kind goes through one place.
 double sqrt(double x);
 
+KORVAL_LANES_END
 } // namespace korval::math

@@ -1,12 +1,15 @@
 // A mono first-order low-pass with coefficients fixed at set-up, kept in both precisions.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/FeedbackFlush.h"
 #include "dsp/MathFunctions.h"
 
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // One precision's state, in the order x1, y1, b, a, output.
 template <typename T> struct OnePoleLowPassLane {
@@ -84,4 +87,5 @@ private:
     OnePoleLowPassLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

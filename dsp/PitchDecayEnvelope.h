@@ -2,6 +2,8 @@
 // amplitude decay; a release cuts either stage short with its own ramp.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/DecayRateCurve.h"
 #include "dsp/TwinLanes.h"
 
@@ -9,6 +11,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T> struct PitchDecayEnvelopeLane {
     T rateScale = T(0);   // kept for the release, which forms its rate later
@@ -199,4 +202,5 @@ private:
     PitchDecayEnvelopeLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

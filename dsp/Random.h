@@ -1,9 +1,30 @@
 // The one pseudo-random source every random quantity comes from, with its state per calling thread.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include <cstdint>
 
 namespace korval {
+
+// The thread's sequence is one for the process, shared by every copy of the engine (compiled once,
+// outside the copies' namespaces), so notes and noise draw from it in the order they always did.
+
+// One draw from the calling thread's state. Each thread has its own state, starting at 1 the first time
+// that thread draws.
+std::int32_t nextRandom();
+
+// One draw r as r x (1/32767) in double precision, 0 .. 1 with both ends reachable.
+double randomUnit();
+
+// One draw as a rate factor 1 + randomUnit() x k, in [1, 1 + k], double precision.
+double jitterFactor(double k);
+
+// The calling thread's state, for tests that need to look at or restore the sequence, and for RandomRun.
+std::uint32_t randomState();
+void setRandomState(std::uint32_t state);
+
+KORVAL_LANES_BEGIN
 
 // One step of the generator: state = state * 214013 + 2531011 (mod 2^32), result bits 16..30 of the
 // new state, 0..32767.
@@ -12,10 +33,6 @@ inline std::int32_t advanceRandom(std::uint32_t& state)
     state = state * 214013u + 2531011u;
     return static_cast<std::int32_t>((state >> 16) & 0x7FFFu);
 }
-
-// One draw from the calling thread's state. Each thread has its own state, starting at 1 the first time
-// that thread draws.
-std::int32_t nextRandom();
 
 // The scale of the per-frame noise value, 1/16383, in double precision and rounded to single precision.
 // Most render loops scale with the single-precision constant; see whiteNoiseWithSingleScale().
@@ -35,16 +52,6 @@ inline double whiteNoiseWithSingleScale(std::int32_t r)
 {
     return static_cast<double>(r) * static_cast<double>(kNoiseScaleSingle) - 1.0;
 }
-
-// One draw r as r x (1/32767) in double precision, 0 .. 1 with both ends reachable.
-double randomUnit();
-
-// One draw as a rate factor 1 + randomUnit() x k, in [1, 1 + k], double precision.
-double jitterFactor(double k);
-
-// The calling thread's state, for tests that need to look at or restore the sequence, and for RandomRun.
-std::uint32_t randomState();
-void setRandomState(std::uint32_t state);
 
 // Draws of the calling thread's sequence taken from a local copy of its state, which goes back to the
 // thread when the run ends: the same values as nextRandom(), without reaching the thread's state on
@@ -73,4 +80,5 @@ private:
     std::uint32_t state = 1;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -2,6 +2,8 @@
 // playback step for the current host sample rate.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/TwinLanes.h"
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <limits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The byte value that means zero in an unsigned 8-bit recording.
 constexpr std::int32_t kSampleZero = 128;
@@ -63,4 +66,5 @@ private:
     SampleDataLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,6 +1,8 @@
 // One-shot player of a SampleData with a linear fade whose length is set at trigger time.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/SampleData.h"
 #include "dsp/TableIndex.h"
 #include "dsp/TwinLanes.h"
@@ -8,6 +10,7 @@
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T> struct SamplePlayerLane {
     T position = T(0);    // read position in source samples
@@ -152,4 +155,5 @@ template <typename T> inline void SamplePlayer::stepRun(T rate, T* out, std::int
         out[i] = T(0);
 }
 
+KORVAL_LANES_END
 } // namespace korval

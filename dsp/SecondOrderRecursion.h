@@ -3,6 +3,8 @@
 // per-lane bookkeeping of a channel's history and of the arguments its coefficients were formed from.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/FeedbackFlush.h"
 #include "dsp/SampleVector.h"
 #include "dsp/TwinLanes.h"
@@ -10,6 +12,7 @@
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The two stored outputs of a second-order recursion moved on by its new output y: y2 takes y1, and y1
 // the value a filter stores as its previous output (flushedFeedback), except that a runaway y clears
@@ -169,4 +172,5 @@ protected:
     Lane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

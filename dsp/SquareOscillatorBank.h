@@ -1,6 +1,8 @@
 // Six free-running square waves at fixed, unrelated frequencies: an inharmonic source with two mixes.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/SampleVector.h"
 #include "dsp/TwinLanes.h"
 
@@ -10,6 +12,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The bank's two mixes for one combination of high and low squares.
 template <typename T> struct SquareMix {
@@ -227,4 +230,5 @@ private:
     SquareOscillatorBankLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -2,6 +2,8 @@
 // both precisions.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BandPassFilter.h"
 #include "dsp/BiquadPoles.h"
 #include "dsp/SecondOrderRecursion.h"
@@ -11,6 +13,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // One precision's state: the feedback coefficients and their arguments, g, and each channel's history.
 template <typename T> struct StereoBandPassFilterLane : FeedbackCoefficients<T> {
@@ -138,4 +141,5 @@ private:
     StereoBandPassFilterLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,6 +1,8 @@
 // A first-order high-pass for a left and a right signal sharing one coefficient set, in both precisions.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/FeedbackFlush.h"
 #include "dsp/MathFunctions.h"
 #include "dsp/TwinLanes.h"
@@ -10,6 +12,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // One precision's state, in the order left output, right output, left x1, left y1, right x1, right y1, g, a.
 template <typename T> struct StereoOnePoleHighPassLane {
@@ -120,4 +123,5 @@ private:
     StereoOnePoleHighPassLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

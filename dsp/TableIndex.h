@@ -1,9 +1,12 @@
 // The one float-to-index rule of every table lookup, oscillator phase and sample position.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The integer nearest to x - 0.5, ties going to the even integer: floor(x), except at an exact odd
 // integer, where it is x - 1 (the caller then interpolates with fraction 1 to the same value).
@@ -41,4 +44,5 @@ template <typename T> [[gnu::always_inline]] inline std::int32_t indexOfNonNegat
     return index;
 }
 
+KORVAL_LANES_END
 } // namespace korval

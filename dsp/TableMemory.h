@@ -2,6 +2,8 @@
 // failed allocation is a result rather than an exception and tests can make one fail on purpose.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -9,6 +11,8 @@
 
 namespace korval {
 
+// The count of table memory and the injected allocation faults are one for the process, shared by
+// every copy of the engine (compiled once, outside the copies' namespaces).
 namespace tableMemory {
 
 // Asks for permission to allocate `bytes`: false when an injected failure is due on this thread.
@@ -35,6 +39,8 @@ public:
     // True once the armed allocation has been refused.
     bool triggered() const;
 };
+
+KORVAL_LANES_BEGIN
 
 // A heap array of `count` entries of T, value-initialised (zero), released with the object. Built only
 // in set-up code; reading it is a plain pointer access.
@@ -100,4 +106,5 @@ private:
     std::size_t count = 0;
 };
 
+KORVAL_LANES_END
 } // namespace korval

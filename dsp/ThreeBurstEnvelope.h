@@ -1,9 +1,12 @@
 // Clap envelope of three full bursts.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BurstEnvelope.h"
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 struct ThreeBurstPattern {
     static constexpr std::size_t kBursts = 3;
@@ -18,4 +21,5 @@ struct ThreeBurstPattern {
 
 using ThreeBurstEnvelope = BurstEnvelope<ThreeBurstPattern>;
 
+KORVAL_LANES_END
 } // namespace korval

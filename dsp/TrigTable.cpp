@@ -1,9 +1,12 @@
 // Filling the sine and cosine table.
 #include "dsp/TrigTable.h"
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/MathFunctions.h"
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 void TrigTable::clear()
 {
@@ -60,4 +63,5 @@ bool TrigTable::build(std::uint32_t size)
     return true;
 }
 
+KORVAL_LANES_END
 } // namespace korval

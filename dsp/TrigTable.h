@@ -2,12 +2,15 @@
 // form their coefficients without calling trigonometric functions.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/TableMemory.h"
 
 #include <cstdint>
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 class TrigTable {
 public:
@@ -53,4 +56,5 @@ private:
     TableArray<double> doubleCosine;
 };
 
+KORVAL_LANES_END
 } // namespace korval

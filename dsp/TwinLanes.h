@@ -2,9 +2,12 @@
 // written once as a template over the sample type reaches the fields of its own precision.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T, typename SingleLane, typename DoubleLane>
 constexpr auto& laneFor(SingleLane& singleLane, DoubleLane& doubleLane)
@@ -16,4 +19,5 @@ constexpr auto& laneFor(SingleLane& singleLane, DoubleLane& doubleLane)
         return doubleLane;
 }
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,9 +1,12 @@
 // Allocating and filling the single-cycle wave tables.
 #include "dsp/WaveTable.h"
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/MathFunctions.h"
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 namespace {
 
@@ -102,4 +105,5 @@ void WaveTable::setSampleRate(float sampleRate)
     doubleStepPerHertz = static_cast<double>(tableSize) / static_cast<double>(sampleRate);
 }
 
+KORVAL_LANES_END
 } // namespace korval

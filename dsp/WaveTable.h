@@ -2,12 +2,15 @@
 // step per hertz for the current sample rate. Read by WavetableOscillator.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/TableMemory.h"
 
 #include <cstdint>
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 class WaveTable {
 public:
@@ -66,4 +69,5 @@ private:
     TableArray<double> doubleTable;
 };
 
+KORVAL_LANES_END
 } // namespace korval

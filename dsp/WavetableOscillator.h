@@ -1,6 +1,8 @@
 // Phase-accumulating oscillator reading a WaveTable with linear interpolation, in both precisions.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/TableIndex.h"
 #include "dsp/WaveTable.h"
 
@@ -9,6 +11,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T> struct OscillatorLane {
     T phase = T(0);                 // read position in table points, 0 <= phase < N + N/2 in use
@@ -111,4 +114,5 @@ template <typename T> inline T WavetableOscillator::step(T frequency, T maximum)
     return lane.output;
 }
 
+KORVAL_LANES_END
 } // namespace korval

@@ -39,7 +39,8 @@ template <typename T> void flushSubnormals(T* samples, std::int32_t frames)
 
 } // namespace
 
-DrumPlugin::DrumPlugin(audioMasterCallback callback) : AudioEffectX(callback, kProgramCount, kParameterCount)
+DrumPlugin::DrumPlugin(audioMasterCallback callback, LaneWidth width)
+    : AudioEffectX(callback, kProgramCount, kParameterCount), engine(newDrumEngine(width))
 {
     setNumInputs(0);
     setNumOutputs(2);
@@ -48,7 +49,8 @@ DrumPlugin::DrumPlugin(audioMasterCallback callback) : AudioEffectX(callback, kP
     canDoubleReplacing();
     isSynth();
 
-    engine.initEngine();
+    if (engine != nullptr)
+        engine->initEngine();
     setSampleRate(44100.0f);
     for (std::int32_t index = 0; index < kParameterCount; ++index)
         setParameter(index, kParameterTable[static_cast<std::size_t>(index)].defaultValue);
@@ -97,20 +99,20 @@ void DrumPlugin::setParameter(VstInt32 index, float value)
 void DrumPlugin::applyPendingChanges()
 {
     const std::uint64_t changes = pendingChanges.exchange(0, std::memory_order_acquire);
-    if (changes == 0)
+    if (changes == 0 || engine == nullptr)
         return;
     if ((changes & kProgramChanged) != 0) {
         // Programs hold no values of their own: every derived value is recomputed from the raw values,
         // which covers every marked index too.
         engineKit = currentKit();
-        engine.changeKit(engineKit);
+        engine->changeKit(engineKit);
         for (std::int32_t index = 0; index < kParameterCount; ++index)
-            engine.setParameter(index, parameters.get(index));
+            engine->setParameter(index, parameters.get(index));
         return;
     }
     for (std::int32_t index = 0; index < kParameterCount; ++index)
         if ((changes & (std::uint64_t{1} << index)) != 0)
-            engine.setParameter(index, parameters.get(index));
+            engine->setParameter(index, parameters.get(index));
 }
 
 float DrumPlugin::getParameter(VstInt32 index)
@@ -155,7 +157,8 @@ void DrumPlugin::setSampleRate(float rate)
     AudioEffectX::setSampleRate(rate);
     controllerQueue.clear();
     noteQueue.clear();
-    engine.setSampleRate(rate);
+    if (engine != nullptr)
+        engine->setSampleRate(rate);
     exclusion.endExclusive();
 }
 
@@ -209,10 +212,12 @@ void DrumPlugin::queueMidiEvent(const VstMidiEvent& event)
         noteQueue.insertOrdered(data1, 0, frame);
         break;
     case 0xB0:
-        if (data1 == kAllSoundOffController)
-            engine.resetVoices();
-        else
+        if (data1 == kAllSoundOffController) {
+            if (engine != nullptr)
+                engine->resetVoices();
+        } else {
             controllerQueue.insertOrdered(data1, data2, frame);
+        }
         break;
     case 0xE0: // pitch bend: number 0, which sets no parameter
         controllerQueue.insertOrdered(0, data2, frame);
@@ -233,7 +238,7 @@ void DrumPlugin::applyControllerEvents(std::int32_t frame)
         // for the same index meanwhile recomputes from this raw value, so the two always agree.
         const float value = static_cast<float>(record.value) * kControllerScale;
         parameters.set(index, value);
-        engine.setParameter(index, value);
+        engine->setParameter(index, value);
     }
 }
 
@@ -241,7 +246,7 @@ void DrumPlugin::triggerNotes(std::int32_t frame)
 {
     QueuedEvent record;
     while (noteQueue.popAt(frame, record))
-        engine.triggerNote(engineKit, record.number, record.value);
+        engine->triggerNote(engineKit, record.number, record.value);
 }
 
 template <typename T> void DrumPlugin::renderBlock(T** outputs, VstInt32 sampleFrames)
@@ -259,17 +264,19 @@ template <typename T> void DrumPlugin::renderBlock(T** outputs, VstInt32 sampleF
         frames = 0;
 
     const AudioSideCall call(exclusion);
-    if (!call.entered()) {
-        // A sample-rate change or another audio-side call is running: silence, without waiting.
+    if (!call.entered() || engine == nullptr) {
+        // A sample-rate change or another audio-side call is running: silence, without waiting. (An
+        // instance without an engine renders silence too.)
         std::fill(left, left + frames, T(0));
         std::fill(right, right + frames, T(0));
         return;
     }
     applyPendingChanges();
+    FrameEvents events{*this};
     if constexpr (std::is_same_v<T, float>)
-        engine.process(engineKit, left, right, frames, FrameEvents{*this});
+        engine->render(engineKit, left, right, frames, events);
     else
-        engine.processDouble(engineKit, left, right, frames, FrameEvents{*this});
+        engine->renderDouble(engineKit, left, right, frames, events);
     flushSubnormals(left, frames);
     flushSubnormals(right, frames);
     controllerQueue.clear();

@@ -7,12 +7,13 @@
 #include "host/ProductVersion.h"
 #include "params/HostText.h"
 #include "params/ParameterStore.h"
+#include "voices/DrumEngine.h"
 #include "voices/KitModel.h"
-#include "voices/VoiceEngine.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace korval {
@@ -56,14 +57,16 @@ inline constexpr std::array<const char*, kProgramCount> kProgramNames = {"House 
 class DrumPlugin : public AudioEffectX {
 public:
     // Builds a ready, silent instance at 44100 Hz in the House kit with every parameter at its
-    // default. hostCallback may be null: the instance then never calls a host.
-    explicit DrumPlugin(vst::audioMasterCallback hostCallback);
+    // default. hostCallback may be null: the instance then never calls a host. Its engine has the
+    // given vector width (of the widest one the processor runs, where it cannot run that one).
+    explicit DrumPlugin(vst::audioMasterCallback hostCallback, LaneWidth width = chosenLaneWidth());
     ~DrumPlugin() override = default;
 
     // False when engine initialisation failed; such an instance renders silence.
     bool isReady() const
     {
-        return engine.isReady() && noteQueue.capacity() > 0 && controllerQueue.capacity() > 0;
+        return engine != nullptr && engine->isReady() && noteQueue.capacity() > 0 &&
+               controllerQueue.capacity() > 0;
     }
 
     // The host is closing the instance (effClose), which is deleted next: waits for an audio-side call
@@ -115,16 +118,18 @@ public:
     }
     float currentSampleRate() const { return sampleRate; }
     // For inspection between calls on the audio side's thread.
-    const VoiceEngine& voiceEngine() const { return engine; }
+    // The engine; null only where memory ran out when the instance was made.
+    const DrumEngine* drumEngine() const { return engine.get(); }
     const EventQueue& notes() const { return noteQueue; }
     const EventQueue& controllers() const { return controllerQueue; }
 
 private:
     // Called by the frame loop at the start of frame 0 and of every frame it returns: serves the
     // records due at frame and names the next frame with a record due.
-    struct FrameEvents {
+    struct FrameEvents final : FrameEventSource {
+        explicit FrameEvents(DrumPlugin& instance) : plugin(instance) {}
         DrumPlugin& plugin;
-        std::int32_t operator()(std::int32_t frame) const
+        std::int32_t deliverAt(std::int32_t frame) override
         {
             plugin.applyControllerEvents(frame);
             plugin.triggerNotes(frame);
@@ -147,7 +152,7 @@ private:
     void triggerNotes(std::int32_t frame);
     void queueMidiEvent(const vst::VstMidiEvent& event);
 
-    VoiceEngine engine;
+    std::unique_ptr<DrumEngine> engine;
     ParameterStore parameters;
     EventQueue controllerQueue;
     EventQueue noteQueue;

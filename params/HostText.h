@@ -1,9 +1,12 @@
 // The one way texts reach a host's buffer: a bounded copy that always writes the terminator.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include <cstddef>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // Character limits of the host's text buffers; each buffer receives limit + 1 bytes.
 inline constexpr std::size_t kParameterTextLimit = 8; // parameter names, labels and displayed values
@@ -29,4 +32,5 @@ inline void copyText(char* destination, const char* source, std::size_t limit)
         destination[position] = '\0';
 }
 
+KORVAL_LANES_END
 } // namespace korval

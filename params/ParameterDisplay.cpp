@@ -1,10 +1,13 @@
 // Decimal text of a parameter's raw value, formed digit by digit so no library rounding is involved.
 #include "params/ParameterDisplay.h"
 
+#include "dsp/LaneSet.h"
+
 #include <cmath>
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 ParameterText formatParameterValue(float value)
 {
@@ -58,4 +61,5 @@ ParameterText formatParameterValue(float value)
     return text;
 }
 
+KORVAL_LANES_END
 } // namespace korval

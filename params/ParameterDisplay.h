@@ -1,11 +1,14 @@
 // The text a host shows for a parameter's raw value: eight characters at most, fraction cut, never rounded.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "params/HostText.h"
 
 #include <array>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // Room for kParameterTextLimit characters and the terminator.
 using ParameterText = std::array<char, kParameterTextLimit + 1>;
@@ -16,4 +19,5 @@ using ParameterText = std::array<char, kParameterTextLimit + 1>;
 // dropped), "." and as many fraction digits as fit, cut after the last one shown.
 ParameterText formatParameterValue(float value);
 
+KORVAL_LANES_END
 } // namespace korval

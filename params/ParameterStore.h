@@ -2,6 +2,8 @@
 // is a lock-free atomic: any thread may store or read one at any time.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "params/ParameterTable.h"
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 class ParameterStore {
 public:
@@ -32,4 +35,5 @@ private:
     std::array<std::atomic<float>, kParameterCount> values{};
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -2,11 +2,14 @@
 // instrument group whose sound each one shapes. Code looks a row up by parameter index.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The group that turns a parameter's value into derived values of the sound.
 enum class ParameterOwner : std::int32_t {
@@ -155,4 +158,5 @@ inline constexpr std::int32_t parameterForController(std::int32_t controller)
     return kControllerParameters[static_cast<std::size_t>(controller)];
 }
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,7 +1,10 @@
 // Bass drum: derived parameter values, oscillator bindings and reset.
 #include "voices/BassDrum.h"
 
+#include "dsp/LaneSet.h"
+
 namespace korval {
+KORVAL_LANES_BEGIN
 
 void BassDrum::bindOscillators(const WaveTable& shapedSine)
 {
@@ -55,4 +58,5 @@ void BassDrum::reset()
     bassPulse.reset();
 }
 
+KORVAL_LANES_END
 } // namespace korval

@@ -4,6 +4,8 @@
 //   Classic: white noise through a resonant low-pass with the same downward sweep.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/AREnvelope.h"
 #include "dsp/BiquadFilter.h"
 #include "dsp/CountdownGate.h"
@@ -27,6 +29,7 @@
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 inline constexpr std::int32_t kBassLevelIndex = parameterIndex(ParameterOwner::BassDrum, "Bass", "Level");
 inline constexpr std::int32_t kBassPanIndex = parameterIndex(ParameterOwner::BassDrum, "Bass", "Pan");
@@ -437,4 +440,5 @@ private:
     BassDrumLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

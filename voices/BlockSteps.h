@@ -2,6 +2,8 @@
 // a template and still calls process...() in the single path and process...Double() in the double path.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BandPassFilter.h"
 #include "dsp/BiquadFilter.h"
 #include "dsp/OnePoleLowPass.h"
@@ -12,6 +14,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // One low-pass sample at `frequency` Hz; the filter holds the frequency inside 100 Hz .. half the rate.
 template <typename T>
@@ -89,4 +92,5 @@ template <typename T> [[gnu::always_inline]] inline T onePoleLowPass(OnePoleLowP
         return filter.processDouble(x);
 }
 
+KORVAL_LANES_END
 } // namespace korval

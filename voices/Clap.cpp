@@ -1,7 +1,10 @@
 // Clap group: derived parameter values and reset.
 #include "voices/Clap.h"
 
+#include "dsp/LaneSet.h"
+
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T> void Clap::derive(ClapLane<T>& lane, const SharedState& shared, std::int32_t index, T u)
 {
@@ -63,4 +66,5 @@ void Clap::reset()
     clapTailFilter.reset();
 }
 
+KORVAL_LANES_END
 } // namespace korval

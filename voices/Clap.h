@@ -5,6 +5,8 @@
 // tunable resonance, and plays the tail louder.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BandPassFilter.h"
 #include "dsp/FourBurstEnvelope.h"
 #include "dsp/StereoBandPassFilter.h"
@@ -23,6 +25,7 @@
 #include <limits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 inline constexpr std::int32_t kClapLevelIndex = 26;
 inline constexpr std::int32_t kClapPanIndex = 27;
@@ -273,4 +276,5 @@ private:
     ClapLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,7 +1,10 @@
 // Derived parameter values of the crash and the ride.
 #include "voices/Cymbals.h"
 
+#include "dsp/LaneSet.h"
+
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T>
 void Cymbals::deriveCrash(CrashLane<T>& lane, const SharedState& shared, std::int32_t index, T u)
@@ -63,4 +66,5 @@ void Cymbals::setParameter(const SharedState& shared, std::int32_t index, float 
     }
 }
 
+KORVAL_LANES_END
 } // namespace korval

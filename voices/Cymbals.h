@@ -7,6 +7,8 @@
 // The two cymbals are independent: neither cuts the other, and each restarts itself when struck again.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BandPassFilter.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/FilterBank.h"
@@ -22,6 +24,7 @@
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 inline constexpr std::int32_t kCrashLevelIndex = parameterIndex(ParameterOwner::Cymbals, "Crash", "Level");
 inline constexpr std::int32_t kCrashPanIndex = parameterIndex(ParameterOwner::Cymbals, "Crash", "Pan");
@@ -344,4 +347,5 @@ private:
     RideLane<double> rideDoubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -2,12 +2,15 @@
 // adds its samples to the sums of each frame.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/SampleVector.h"
 #include "voices/SharedState.h"
 
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // Longest run the engine renders in one pass; a longer stretch without events is cut into such runs.
 inline constexpr std::int32_t kMaxRunFrames = 256;
@@ -75,4 +78,5 @@ template <typename T> inline void scaleRun(T* x, T gain, std::int32_t count)
         });
 }
 
+KORVAL_LANES_END
 } // namespace korval

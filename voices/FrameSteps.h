@@ -14,6 +14,8 @@
 // (stepFrames).
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "voices/FrameRun.h"
 
 #include <array>
@@ -24,6 +26,7 @@
 #include <utility>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The frame steps of a group that has none in the kit.
 struct NoFrameSteps {
@@ -69,4 +72,5 @@ private:
     std::array<double, kMaxRunFrames * Slots> doubleRows{};
 };
 
+KORVAL_LANES_END
 } // namespace korval

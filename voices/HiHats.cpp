@@ -1,7 +1,10 @@
 // Derived parameter values of the hi-hats.
 #include "voices/HiHats.h"
 
+#include "dsp/LaneSet.h"
+
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T>
 void HiHats::derive(HiHatsLane<T>& lane, const SharedState& shared, std::int32_t index, T u)
@@ -32,4 +35,5 @@ void HiHats::setParameter(const SharedState& shared, std::int32_t index, float u
     derive(doubleLane, shared, index, static_cast<double>(u));
 }
 
+KORVAL_LANES_END
 } // namespace korval

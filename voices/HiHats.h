@@ -5,6 +5,8 @@
 // Closed and open share one generator in every kit, so each hat note cuts the hat that is sounding.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BandPassFilter.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/FilterRun.h"
@@ -22,6 +24,7 @@
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 inline constexpr std::int32_t kHatLevelIndex = parameterIndex(ParameterOwner::HiHats, "Hihats", "Level");
 inline constexpr std::int32_t kHatPanIndex = parameterIndex(ParameterOwner::HiHats, "Hihats", "Pan");
@@ -175,4 +178,5 @@ private:
     HiHatsLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,7 +1,10 @@
 // Loading and binding of the cymbal recordings.
 #include "voices/RecordingSet.h"
 
+#include "dsp/LaneSet.h"
+
 namespace korval {
+KORVAL_LANES_BEGIN
 
 bool loadRecording(SampleData& sample, RecordingLookup lookup, std::string_view name, float sourceRate)
 {
@@ -27,4 +30,5 @@ void RecordingSet::setSampleRate(float sampleRate)
     hatSample.setSampleRate(sampleRate);
 }
 
+KORVAL_LANES_END
 } // namespace korval

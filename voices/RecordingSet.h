@@ -2,6 +2,8 @@
 // to their players and kept at the host's sample rate.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/HihatPlayer.h"
 #include "dsp/SampleData.h"
 #include "dsp/SamplePlayer.h"
@@ -10,6 +12,7 @@
 #include <string_view>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // The rate the recordings were made at, in Hz; it is not stored in the data.
 constexpr float kRecordingSourceRate = 32000.0f;
@@ -45,4 +48,5 @@ private:
     SampleData hatSample;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,7 +1,10 @@
 // Note 37 group: derived parameter values, sample-rate set-up and reset.
 #include "voices/RimshotGroup.h"
 
+#include "dsp/LaneSet.h"
+
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T> void RimshotGroup::derive(RimshotGroupLane<T>& lane, std::int32_t index, T u)
 {
@@ -46,4 +49,5 @@ void RimshotGroup::reset()
     rimshotLowPass.reset();
 }
 
+KORVAL_LANES_END
 } // namespace korval

@@ -6,6 +6,8 @@
 //   Classic: scratch, noise through a 500 Hz low-pass under a short attack-decay envelope.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/AREnvelope.h"
 #include "dsp/BandPassFilter.h"
 #include "dsp/BiquadFilter.h"
@@ -26,6 +28,7 @@
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 inline constexpr std::int32_t kRimLevelIndex = parameterIndex(ParameterOwner::Rimshot, "Rimshot", "Level");
 inline constexpr std::int32_t kRimPanIndex = parameterIndex(ParameterOwner::Rimshot, "Rimshot", "Pan");
@@ -262,4 +265,5 @@ private:
     RimshotGroupLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

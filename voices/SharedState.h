@@ -2,6 +2,8 @@
 // precisions, the sample rate, the velocity table and the parameter values the sound uses.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/ExpTable.h"
 #include "dsp/SquareOscillatorBank.h"
 #include "dsp/TrigTable.h"
@@ -14,6 +16,7 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // One precision's engine values; setSampleRate and the master level recompute them.
 template <typename T> struct EngineValues {
@@ -61,4 +64,5 @@ struct SharedState {
     float parameter(std::int32_t index) const { return parameterValues[static_cast<std::size_t>(index)]; }
 };
 
+KORVAL_LANES_END
 } // namespace korval

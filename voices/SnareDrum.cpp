@@ -1,7 +1,10 @@
 // Snare drum: derived parameter values and reset.
 #include "voices/SnareDrum.h"
 
+#include "dsp/LaneSet.h"
+
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T>
 void SnareDrum::derive(SnareDrumLane<T>& lane, const SharedState& shared, std::int32_t index, T u)
@@ -49,4 +52,5 @@ void SnareDrum::reset()
     snareToneFilter.reset();
 }
 
+KORVAL_LANES_END
 } // namespace korval

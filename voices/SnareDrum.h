@@ -8,6 +8,8 @@
 //            band-limited to 5 .. 15 kHz under its own decay; the only kit that follows velocity.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BiquadFilter.h"
 #include "dsp/DecayEnvelope.h"
 #include "dsp/ExpTable.h"
@@ -27,6 +29,7 @@
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 inline constexpr std::int32_t kSnareLevelIndex = parameterIndex(ParameterOwner::SnareDrum, "Snare", "Level");
 inline constexpr std::int32_t kSnarePanIndex = parameterIndex(ParameterOwner::SnareDrum, "Snare", "Pan");
@@ -292,4 +295,5 @@ private:
     SnareDrumLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

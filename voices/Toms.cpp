@@ -1,7 +1,10 @@
 // Toms: derived parameter values, oscillator bindings, the overtone ratio and reset.
 #include "voices/Toms.h"
 
+#include "dsp/LaneSet.h"
+
 namespace korval {
+KORVAL_LANES_BEGIN
 
 void Toms::bindOscillators(const WaveTable& sine)
 {
@@ -62,4 +65,5 @@ void Toms::reset()
     }
 }
 
+KORVAL_LANES_END
 } // namespace korval

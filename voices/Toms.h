@@ -7,6 +7,8 @@
 //   Classic: a sine with a short downward pitch blip under a decay envelope, scaled by velocity squared.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/BiquadFilter.h"
 #include "dsp/CountdownGate.h"
 #include "dsp/DecayEnvelope.h"
@@ -28,6 +30,7 @@
 #include <cstdint>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 inline constexpr std::int32_t kTomCount = 3;
 // Level, Pan, Tune, Decay of the low tom, then of the mid and the high tom.
@@ -368,4 +371,5 @@ private:
     TomsLane<double> doubleLane;
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,11 +1,14 @@
 // The velocity of the last note of each instrument, as a fraction and its square, in both precisions.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include <array>
 #include <cstdint>
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 // Slots of the table. Slot 1 is the House bass drum's second voice; slot 8 belongs to no note.
 inline constexpr std::int32_t kBassDrumSlot = 0;
@@ -67,4 +70,5 @@ private:
     std::array<InstrumentSlot, kSlotCount> slots{};
 };
 
+KORVAL_LANES_END
 } // namespace korval

@@ -1,9 +1,13 @@
 // Engine set-up, parameter dispatch and the note service.
 #include "voices/VoiceEngine.h"
 
+#include "dsp/LaneSet.h"
+
 #include <array>
+#include <new>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 namespace {
 
@@ -227,4 +231,23 @@ template <KitModel Kit> void VoiceEngine::triggerInKit(std::int32_t note, std::i
     }
 }
 
+void VoiceEngine::render(KitModel kit, float* left, float* right, std::int32_t frames,
+                         FrameEventSource& events)
+{
+    process(kit, left, right, frames, [&events](std::int32_t frame) { return events.deliverAt(frame); });
+}
+
+void VoiceEngine::renderDouble(KitModel kit, double* left, double* right, std::int32_t frames,
+                               FrameEventSource& events)
+{
+    processDouble(kit, left, right, frames,
+                  [&events](std::int32_t frame) { return events.deliverAt(frame); });
+}
+
+DrumEngine* newVoiceEngine()
+{
+    return new (std::nothrow) VoiceEngine;
+}
+
+KORVAL_LANES_END
 } // namespace korval

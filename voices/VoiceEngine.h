@@ -2,11 +2,14 @@
 // and precision.
 #pragma once
 
+#include "dsp/LaneSet.h"
+
 #include "dsp/Random.h"
 #include "dsp/StereoOnePoleHighPass.h"
 #include "voices/BassDrum.h"
 #include "voices/Clap.h"
 #include "voices/Cymbals.h"
+#include "voices/DrumEngine.h"
 #include "voices/FrameRun.h"
 #include "voices/FrameSteps.h"
 #include "voices/HiHats.h"
@@ -23,35 +26,37 @@
 #include <type_traits>
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 inline constexpr std::int32_t kLowestNote = 35;
 inline constexpr std::int32_t kHighestNote = 51;
 
-class VoiceEngine {
+class VoiceEngine final : public DrumEngine {
 public:
     // Builds the tables, loads the samples and binds oscillators and players; true on success. Until it
     // has succeeded the engine renders silence and ignores notes. Called once, at construction.
     // lookup finds the recordings; tests pass one that fails.
-    bool initEngine(RecordingLookup lookup = findRecording);
+    bool initEngine(RecordingLookup lookup);
+    bool initEngine() override { return initEngine(findRecording); }
 
     // Recomputes everything that depends on the rate and silences every voice. The caller passes a
     // finite positive rate and clears its event queues.
-    void setSampleRate(float sampleRate);
+    void setSampleRate(float sampleRate) override;
 
     // Silences every envelope, gate, filter and sample player of every group. Oscillator phases, the
     // bass drum's voice index, the velocity table and all parameter values stay.
-    void resetVoices();
+    void resetVoices() override;
 
     // A program change: silences every voice and prepares what the new kit binds differently.
-    void changeKit(KitModel kit);
+    void changeKit(KitModel kit) override;
 
     // Limits value to 0..1 (NaN counts as 0), keeps it for the triggers and has the owning group
     // recompute its derived values. Indices outside 0..47 are ignored.
-    void setParameter(std::int32_t index, float value);
+    void setParameter(std::int32_t index, float value) override;
 
     // The note service for one record: velocity 0 and notes outside 35..51 are skipped; otherwise the
     // velocity (1..127) goes into the instrument's slot and the kit's trigger runs.
-    void triggerNote(KitModel kit, std::int32_t note, std::int32_t velocity);
+    void triggerNote(KitModel kit, std::int32_t note, std::int32_t velocity) override;
 
     // Renders frames samples into left and right (overwritten, never added to). events(i) is called at
     // the start of frame i, before any audio of that frame, and applies the controller records and then
@@ -88,7 +93,12 @@ public:
     const Toms& tomsGroup() const { return toms; }
     const HiHats& hiHatsGroup() const { return hiHats; }
     const Cymbals& cymbalsGroup() const { return cymbals; }
-    bool isReady() const { return ready; }
+    bool isReady() const override { return ready; }
+    void render(KitModel kit, float* left, float* right, std::int32_t frames,
+                FrameEventSource& events) override;
+    void renderDouble(KitModel kit, double* left, double* right, std::int32_t frames,
+                      FrameEventSource& events) override;
+    LaneWidth laneWidth() const override { return KORVAL_LANE_WIDTH_OF_BUILD; }
 
 private:
     // Per-frame inputs of the run being rendered, one set per precision.
@@ -300,4 +310,8 @@ private:
     bool ready = false;
 };
 
+// A new engine of this copy's width, or null if memory ran out.
+DrumEngine* newVoiceEngine();
+
+KORVAL_LANES_END
 } // namespace korval

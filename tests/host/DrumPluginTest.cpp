@@ -5,6 +5,7 @@
 #include "dsp/Random.h"
 #include "tests/host/HostileHostLimits.h"
 #include "tests/host/TestHost.h"
+#include "voices/VoiceEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,12 @@ protected:
         plugin.processReplacing(nullptr, outputs, frames);
     }
 
+    // The engine's state, which this test reads as its own copy of the engine lays it out.
+    const VoiceEngine& engine() const { return *dynamic_cast<const VoiceEngine*>(plugin.drumEngine()); }
+
     float slotFraction(std::int32_t slot) const
     {
-        return plugin.voiceEngine().sharedState().velocityTable.slot(slot).singleLane.velocityFraction;
+        return engine().sharedState().velocityTable.slot(slot).singleLane.velocityFraction;
     }
 
     // The r the next note-on will draw, leaving the sequence where it was.
@@ -57,7 +61,7 @@ protected:
         return DrumPlugin::noteDelay(peekDraw(), 44100.0f, kit);
     }
 
-    DrumPlugin plugin{nullptr};
+    DrumPlugin plugin{nullptr, KORVAL_LANE_WIDTH_OF_BUILD};
 };
 
 TEST(NoteDelay, StaysWithinEachKitsLimitAndGrowsWithTheDraw)
@@ -153,8 +157,8 @@ TEST_F(DirectPlugin, MasterControllerAtFullSetsMasterGainTwo)
     send({{0, 0xB0, 7, 127}});
     render(16);
     EXPECT_EQ(plugin.getParameter(kMasterLevelIndex), 1.0f);
-    EXPECT_EQ(plugin.voiceEngine().sharedState().singleValues.masterGain, 2.0f);
-    EXPECT_EQ(plugin.voiceEngine().sharedState().doubleValues.masterGain, 2.0);
+    EXPECT_EQ(engine().sharedState().singleValues.masterGain, 2.0f);
+    EXPECT_EQ(engine().sharedState().doubleValues.masterGain, 2.0);
 }
 
 TEST_F(DirectPlugin, RawValuesAreKeptWhileTheSoundUsesThemLimited)
@@ -163,16 +167,16 @@ TEST_F(DirectPlugin, RawValuesAreKeptWhileTheSoundUsesThemLimited)
     plugin.setParameter(kMasterLevelIndex, 1.5f);
     EXPECT_EQ(plugin.getParameter(kMasterLevelIndex), 1.5f);
     render(0);
-    EXPECT_EQ(plugin.voiceEngine().sharedState().singleValues.masterGain, 2.0f);
+    EXPECT_EQ(engine().sharedState().singleValues.masterGain, 2.0f);
     plugin.setParameter(kMasterLevelIndex, std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE(std::isnan(plugin.getParameter(kMasterLevelIndex)));
     render(0);
-    EXPECT_EQ(plugin.voiceEngine().sharedState().doubleValues.masterGain, 0.0);
+    EXPECT_EQ(engine().sharedState().doubleValues.masterGain, 0.0);
     plugin.setParameter(10, -3.0f);
     plugin.setProgram(1);
     EXPECT_EQ(plugin.getParameter(10), -3.0f);
     render(0);
-    EXPECT_EQ(plugin.voiceEngine().sharedState().parameter(10), 0.0f);
+    EXPECT_EQ(engine().sharedState().parameter(10), 0.0f);
 }
 
 TEST_F(DirectPlugin, HostChangesReachTheEngineWhenTheAudioSideNextStartsAndTheHostSeesThemAtOnce)
@@ -184,10 +188,10 @@ TEST_F(DirectPlugin, HostChangesReachTheEngineWhenTheAudioSideNextStartsAndTheHo
     char name[kProgramNameLimit + 1];
     plugin.getProgramName(name);
     EXPECT_STREQ(name, "Classic Kit");
-    EXPECT_EQ(plugin.voiceEngine().sharedState().singleValues.masterGain, 1.125f) << "not yet";
+    EXPECT_EQ(engine().sharedState().singleValues.masterGain, 1.125f) << "not yet";
     // Event delivery is the audio side too: the kit is switched before the events are read.
     send({});
-    EXPECT_EQ(plugin.voiceEngine().sharedState().singleValues.masterGain, 2.0f);
+    EXPECT_EQ(engine().sharedState().singleValues.masterGain, 2.0f);
 }
 
 // What a host calling everything from one thread hears does not depend on when the engine takes the
@@ -257,7 +261,7 @@ TEST_F(DirectPlugin, SampleRateChangeDropsQueuedRecordsAndBadRatesAreIgnored)
         plugin.setSampleRate(rate);
         EXPECT_EQ(plugin.currentSampleRate(), 44100.0f) << rate;
         EXPECT_EQ(plugin.notes().size(), 1u) << rate;
-        EXPECT_EQ(plugin.voiceEngine().sharedState().doubleValues.envelopeRateScale, 100.0 * (1.0 / 44100.0));
+        EXPECT_EQ(engine().sharedState().doubleValues.envelopeRateScale, 100.0 * (1.0 / 44100.0));
     }
     // The lowest rate and every rate from 8000 Hz up are taken.
     for (float rate : {kLowestSampleRate, 8000.0f, 11025.0f, 1e6f}) {
@@ -268,7 +272,7 @@ TEST_F(DirectPlugin, SampleRateChangeDropsQueuedRecordsAndBadRatesAreIgnored)
     EXPECT_EQ(plugin.currentSampleRate(), 48000.0f);
     EXPECT_TRUE(plugin.notes().empty());
     EXPECT_TRUE(plugin.controllers().empty());
-    EXPECT_EQ(plugin.voiceEngine().sharedState().singleValues.halfSampleRate, 24000.0f);
+    EXPECT_EQ(engine().sharedState().singleValues.halfSampleRate, 24000.0f);
 }
 
 TEST_F(DirectPlugin, NoteQueuedBeforeAProgramChangePlaysOnTheNewKit)

@@ -1,8 +1,10 @@
-// Samples of one precision side by side in one vector register (four single or two double samples),
-// with the lane-wise arithmetic that independent filters or oscillators use when they are stepped
-// together. Every operation rounds each lane exactly as the scalar operation on that lane would, so a
-// block stepped in a lane gives the same samples as stepped alone.
+// Samples of one precision side by side in one vector register (four single or two double samples; in
+// the engine's AVX2 copy four of either), with the lane-wise arithmetic that independent filters or
+// oscillators use when they are stepped together. Every operation rounds each lane exactly as the scalar
+// operation on that lane would, so a block stepped in a lane gives the same samples as stepped alone.
 #pragma once
+
+#include "dsp/LaneSet.h"
 
 #include "dsp/FeedbackFlush.h"
 
@@ -18,8 +20,19 @@
 #else
 #define KORVAL_SAMPLE_VECTOR_SSE2 0
 #endif
+// The AVX2 copy of the engine (dsp/LaneSet.h) holds twice the lanes in each vector.
+#if KORVAL_SAMPLE_VECTOR_SSE2 && defined(KORVAL_LANES_AVX2)
+#if !defined(__AVX2__)
+#error "the AVX2 copy of the engine is compiled with -mavx2"
+#endif
+#include <immintrin.h>
+#define KORVAL_SAMPLE_VECTOR_AVX2 1
+#else
+#define KORVAL_SAMPLE_VECTOR_AVX2 0
+#endif
 
 namespace korval {
+KORVAL_LANES_BEGIN
 
 template <typename T> struct SampleVector;
 
@@ -86,6 +99,63 @@ template <> struct SampleVector<float> {
     }
 };
 
+#if KORVAL_SAMPLE_VECTOR_AVX2
+
+// Four double samples. The comparisons are the ones the two-lane form makes (ordered less than and
+// greater or equal, unordered not-less-or-equal), so NaNs and signed zeros go the same way. Single
+// samples keep four lanes: the three-filter banks fill four exactly, where eight would half idle.
+template <> struct SampleVector<double> {
+    static constexpr std::size_t kLanes = 4;
+    __m256d v;
+
+    static SampleVector zero() { return {_mm256_setzero_pd()}; }
+    static SampleVector all(double x) { return {_mm256_set1_pd(x)}; }
+    static SampleVector load(const double* x) { return {_mm256_loadu_pd(x)}; }
+    void store(double* x) const { _mm256_storeu_pd(x, v); }
+    SampleVector withLane(std::size_t k, double x) const
+    {
+        const __m256i index = _mm256_setr_epi64x(0, 1, 2, 3);
+        const __m256d lane =
+            _mm256_castsi256_pd(_mm256_cmpeq_epi64(index, _mm256_set1_epi64x(static_cast<long long>(k))));
+        return {_mm256_blendv_pd(v, _mm256_set1_pd(x), lane)};
+    }
+
+    friend SampleVector operator+(SampleVector a, SampleVector b) { return {_mm256_add_pd(a.v, b.v)}; }
+    friend SampleVector operator-(SampleVector a, SampleVector b) { return {_mm256_sub_pd(a.v, b.v)}; }
+    friend SampleVector operator*(SampleVector a, SampleVector b) { return {_mm256_mul_pd(a.v, b.v)}; }
+    [[gnu::always_inline]] static void storeFeedback(SampleVector y, int laneMask, SampleVector& newer,
+                                                     SampleVector& older)
+    {
+        const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), y.v);
+        const __m256d runaway = _mm256_cmp_pd(magnitude, _mm256_set1_pd(kFeedbackBound<double>), _CMP_NLE_UQ);
+        const __m256d clear = _mm256_or_pd(
+            _mm256_cmp_pd(magnitude, _mm256_set1_pd(kFlushThreshold<double>), _CMP_LT_OS), runaway);
+        if (__builtin_expect((_mm256_movemask_pd(clear) & laneMask) != 0, 0)) {
+            older.v = _mm256_andnot_pd(runaway, newer.v);
+            newer.v = _mm256_andnot_pd(clear, y.v);
+            return;
+        }
+        older = newer;
+        newer = y;
+    }
+    static SampleVector wrapped(SampleVector x)
+    {
+        const __m256d one = _mm256_set1_pd(1.0);
+        const __m256d over = _mm256_cmp_pd(x.v, one, _CMP_GE_OS);
+        return {_mm256_sub_pd(x.v, _mm256_and_pd(over, one))};
+    }
+    static int belowMask(SampleVector x, SampleVector limit)
+    {
+        return _mm256_movemask_pd(_mm256_cmp_pd(x.v, limit.v, _CMP_LT_OS));
+    }
+    static SampleVector limited(SampleVector x, SampleVector low, SampleVector high)
+    {
+        return {_mm256_max_pd(low.v, _mm256_min_pd(high.v, x.v))};
+    }
+};
+
+#else
+
 template <> struct SampleVector<double> {
     static constexpr std::size_t kLanes = 2;
     __m128d v;
@@ -132,6 +202,8 @@ template <> struct SampleVector<double> {
         return {_mm_max_pd(low.v, _mm_min_pd(high.v, x.v))};
     }
 };
+
+#endif
 
 #else
 
@@ -244,6 +316,24 @@ inline void framesOfSlots(const float* x, SampleVector<float> (&slots)[4])
     slots[2].v = row2;
     slots[3].v = row3;
 }
+#if KORVAL_SAMPLE_VECTOR_AVX2
+inline void framesOfSlots(const double* x, SampleVector<double> (&slots)[4])
+{
+    // Frames 0 and 2 side by side in the halves, then frames 1 and 3, each with its four slots.
+    const __m256d first01 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x)), _mm_loadu_pd(x + 8), 1);
+    const __m256d first23 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + 2)), _mm_loadu_pd(x + 10), 1);
+    const __m256d second01 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + 4)), _mm_loadu_pd(x + 12), 1);
+    const __m256d second23 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + 6)), _mm_loadu_pd(x + 14), 1);
+    slots[0].v = _mm256_unpacklo_pd(first01, second01);
+    slots[1].v = _mm256_unpackhi_pd(first01, second01);
+    slots[2].v = _mm256_unpacklo_pd(first23, second23);
+    slots[3].v = _mm256_unpackhi_pd(first23, second23);
+}
+#else
 inline void framesOfSlots(const double* x, SampleVector<double> (&slots)[4])
 {
     const __m128d first01 = _mm_loadu_pd(x);
@@ -255,6 +345,7 @@ inline void framesOfSlots(const double* x, SampleVector<double> (&slots)[4])
     slots[2].v = _mm_unpacklo_pd(first23, second23);
     slots[3].v = _mm_unpackhi_pd(first23, second23);
 }
+#endif
 #else
 template <typename T> void framesOfSlots(const T* x, SampleVector<T> (&slots)[4])
 {
@@ -328,4 +419,5 @@ template <typename T, typename Body>
         body(T{}, i);
 }
 
+KORVAL_LANES_END
 } // namespace korval

@@ -3,6 +3,8 @@
 #   make test   install what is missing, build everything (plus sanitizer builds), run every test
 #   make demo   install what the demo needs, build the renderer, render the demo pattern of each kit into demo/
 #   make bench  build and run the benchmarks
+#   make bench-versus  time the renderer program against wildmidi on the dense part (1 and 10 minutes)
+#                into a Markdown table; settings in bench/render/versus-wildmidi
 #   make win32  cross-build the 32-bit Windows DLL into build/win32 (make win64: the 64-bit one)
 #   make test-hosts  build, then play the plug-in in the real hosts only (ctest -L hosts)
 #   make install     build, then install below $(DESTDIR)$(PREFIX) (PREFIX=/usr/local); make uninstall
@@ -26,7 +28,7 @@ DESTDIR ?=
 # address randomisation off wherever setarch may turn it off.
 SANITIZER_RUN := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo 'setarch $(shell uname -m) -R')
 
-.PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts tables demo bench format clean \
+.PHONY: all deps native scalar asan tsan win32 win64 test test-native test-scalar test-asan test-tsan test-win32 test-win64 test-hosts tables demo bench bench-versus format clean \
   install uninstall install-user uninstall-user deb windows-packages test-packages
 
 all: native
@@ -176,6 +178,11 @@ demo:
 
 bench: deps native
 	@for b in build/native/bench/korval_bench*; do [ -x "$$b" ] && "$$b"; done; true
+
+# Installs what it needs (the demo's packages, Google Benchmark, wildmidi and freepats) and builds the
+# renderer alone into build/versus.
+bench-versus:
+	@JOBS="$(JOBS)" BUILD_TYPE="$(BUILD_TYPE)" CMAKE_FLAGS="$(CMAKE_FLAGS)" bench/render/versus-wildmidi
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,6 +1,8 @@
 // libsndfile output with a temporary file renamed into place on success.
 #include "app/AudioFileWriter.h"
 
+#include "app/SampleConversion.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -44,6 +47,39 @@ SNDFILE* handle(void* file)
 {
     return static_cast<SNDFILE*>(file);
 }
+
+// Samples held before they go to the file: 32768 frames, a few hundred kilobytes at most.
+constexpr std::size_t kBlockSamples = std::size_t{1} << 16;
+
+bool convert(const double* samples, std::int16_t* out, std::size_t count)
+{
+    return toInt16Samples(samples, out, count);
+}
+bool convert(const double* samples, std::int32_t* out, std::size_t count)
+{
+    return toFullScaleWords(samples, out, count);
+}
+bool convert(const double* samples, float* out, std::size_t count)
+{
+    return toFloatSamples(samples, out, count);
+}
+
+// libsndfile stores 16-bit and float samples as they are, and of a word the top 24 bits in a 24-bit
+// file, so these write the bytes its double writer would have written for the same doubles.
+sf_count_t put(SNDFILE* file, const std::int16_t* samples, sf_count_t count)
+{
+    return sf_write_short(file, samples, count);
+}
+sf_count_t put(SNDFILE* file, const std::int32_t* samples, sf_count_t count)
+{
+    return sf_write_int(file, samples, count);
+}
+sf_count_t put(SNDFILE* file, const float* samples, sf_count_t count)
+{
+    return sf_write_float(file, samples, count);
+}
+
+template <typename Buffer> constexpr bool holdsSamples = !std::is_same_v<Buffer, std::monostate>;
 
 } // namespace
 
@@ -117,6 +153,8 @@ AudioFileWriter& AudioFileWriter::operator=(AudioFileWriter&& other) noexcept
         errorText = std::move(other.errorText);
         integerSamples = other.integerSamples;
         clipping = other.clipping;
+        block = std::exchange(other.block, Block());
+        held = std::exchange(other.held, 0);
     }
     return *this;
 }
@@ -165,6 +203,21 @@ bool AudioFileWriter::open(const std::string& target, const AudioFormat& format,
     file = opened;
     if (integerSamples)
         sf_command(opened, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // FLAC keeps libsndfile's own conversion, which rounds to the sample's own bits rather than through
+    // the 32-bit word and hands a NaN to the encoder as a value no sample can hold.
+    if (format.container != SF_FORMAT_FLAC) {
+        switch (format.sample) {
+        case SampleFormat::Int16:
+            block = std::vector<std::int16_t>(kBlockSamples);
+            break;
+        case SampleFormat::Int24:
+            block = std::vector<std::int32_t>(kBlockSamples);
+            break;
+        case SampleFormat::Float32:
+            block = std::vector<float>(kBlockSamples);
+            break;
+        }
+    }
     return true;
 }
 
@@ -174,6 +227,54 @@ bool AudioFileWriter::write(const double* interleaved, std::int64_t frames)
         errorText = "the audio file is not open";
         return false;
     }
+    // A negative count goes to libsndfile too, which refuses it with its own message.
+    if (std::holds_alternative<std::monostate>(block) || frames < 0)
+        return writeDoubles(interleaved, frames);
+    const double* next = interleaved;
+    std::size_t remaining = 2 * static_cast<std::size_t>(frames);
+    while (remaining > 0) {
+        const std::size_t taken = std::min(remaining, kBlockSamples - held);
+        const bool over = std::visit(
+            [&](auto& buffer) {
+                if constexpr (holdsSamples<std::decay_t<decltype(buffer)>>)
+                    return convert(next, buffer.data() + held, taken);
+                else
+                    return false;
+            },
+            block);
+        clipping = clipping || (integerSamples && over);
+        held += taken;
+        next += taken;
+        remaining -= taken;
+        if (held == kBlockSamples && !writeHeld())
+            return false;
+    }
+    return true;
+}
+
+bool AudioFileWriter::writeHeld()
+{
+    if (held == 0)
+        return true;
+    const auto count = static_cast<sf_count_t>(held);
+    held = 0;
+    const sf_count_t written = std::visit(
+        [&](const auto& buffer) -> sf_count_t {
+            if constexpr (holdsSamples<std::decay_t<decltype(buffer)>>)
+                return put(handle(file), buffer.data(), count);
+            else
+                return 0;
+        },
+        block);
+    if (written != count) {
+        errorText = std::string("writing failed: ") + sf_strerror(handle(file));
+        return false;
+    }
+    return true;
+}
+
+bool AudioFileWriter::writeDoubles(const double* interleaved, std::int64_t frames)
+{
     if (integerSamples && !clipping) {
         for (std::int64_t i = 0; i < 2 * frames; ++i) {
             if (std::fabs(interleaved[i]) > 1.0) {
@@ -196,9 +297,12 @@ bool AudioFileWriter::finish()
         errorText = "the audio file is not open";
         return false;
     }
+    const bool allWritten = writeHeld();
     sf_write_sync(handle(file));
     const int status = sf_close(handle(file));
     file = nullptr;
+    if (!allWritten)
+        return false;
     if (status != 0) {
         errorText = std::string("closing the audio file failed: ") + sf_error_number(status);
         return false;
@@ -222,6 +326,8 @@ bool AudioFileWriter::commit()
 
 void AudioFileWriter::discard()
 {
+    block = Block();
+    held = 0;
     if (file != nullptr) {
         sf_close(handle(file));
         file = nullptr;

@@ -2,9 +2,12 @@
 // its place only once everything has been written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace korval {
 
@@ -36,9 +39,11 @@ public:
 
     // Creates the temporary file in the target's folder, with the permissions a new file there gets.
     bool open(const std::string& target, const AudioFormat& format, std::int32_t sampleRate);
-    // Interleaved stereo; integer formats clip at full scale rather than wrap.
+    // Interleaved stereo; integer formats clip at full scale rather than wrap. WAV, AIFF and W64 samples
+    // are converted here and reach the file in large blocks, so a failure to write may show only in a
+    // later call or in finish().
     bool write(const double* interleaved, std::int64_t frames);
-    // Closes the temporary file; true when everything reached the disk.
+    // Writes what is held, closes the temporary file; true when everything reached the disk.
     bool finish();
     // Renames the finished temporary file to the target.
     bool commit();
@@ -50,12 +55,22 @@ public:
     bool clipped() const { return clipping; }
 
 private:
+    // Converted samples waiting for the file: none (FLAC, whose doubles go to libsndfile as they
+    // come), 16-bit, 24-bit in the top of 32-bit words, or float.
+    using Block = std::variant<std::monostate, std::vector<std::int16_t>, std::vector<std::int32_t>,
+                               std::vector<float>>;
+
+    bool writeDoubles(const double* interleaved, std::int64_t frames);
+    bool writeHeld();
+
     void* file = nullptr; // SNDFILE*
     std::string targetPath;
     std::string temporaryPath;
     std::string errorText;
     bool integerSamples = false;
     bool clipping = false;
+    Block block;
+    std::size_t held = 0; // samples waiting in block
 };
 
 } // namespace korval

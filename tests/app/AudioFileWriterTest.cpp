@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cmath>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <ostream>
 #include <unistd.h>
 #include <vector>
@@ -155,6 +161,118 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"a.w64", std::nullopt, SF_FORMAT_W64, SampleFormat::Float32},
                     FormatCase{"a.mp3", std::nullopt, 0, SampleFormat::Float32},
                     FormatCase{"wav", std::nullopt, 0, SampleFormat::Float32}));
+
+struct ContainerCase {
+    const char* name; // file name: its extension picks the container
+    SampleFormat sample;
+};
+
+void PrintTo(const ContainerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WriterBytes : public AudioFileWriterTest, public testing::WithParamInterface<ContainerCase> {
+protected:
+    static std::vector<char> bytesOf(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // The file libsndfile makes when it is handed the doubles itself, 512 frames at a time, with the
+    // writer's settings: clipping on for integers, everything else at its default.
+    static void writeWithLibsndfile(const fs::path& path, const AudioFormat& format,
+                                    const std::vector<double>& samples)
+    {
+        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(descriptor, 0);
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = format.container | (format.sample == SampleFormat::Int16   ? SF_FORMAT_PCM_16
+                                          : format.sample == SampleFormat::Int24 ? SF_FORMAT_PCM_24
+                                                                                 : SF_FORMAT_FLOAT);
+        SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        if (format.sample != SampleFormat::Float32)
+            sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        const sf_count_t frames = static_cast<sf_count_t>(samples.size() / 2);
+        for (sf_count_t done = 0; done < frames; done += 512)
+            sf_writef_double(file, samples.data() + 2 * done, std::min<sf_count_t>(512, frames - done));
+        sf_write_sync(file);
+        sf_close(file);
+    }
+
+    // Through the writer, in pieces of uneven sizes, so that blocks fill and empty at odd places.
+    static bool writeWithWriter(const fs::path& path, const AudioFormat& format,
+                                const std::vector<double>& samples)
+    {
+        AudioFileWriter writer;
+        if (!writer.open(path.string(), format, 44100))
+            return false;
+        const std::int64_t frames = static_cast<std::int64_t>(samples.size() / 2);
+        const std::int64_t pieces[] = {1, 0, 7, 512, 4093, 33000, 3};
+        std::int64_t done = 0;
+        for (std::size_t i = 0; done < frames; ++i) {
+            const std::int64_t n = std::min(pieces[i % std::size(pieces)], frames - done);
+            if (!writer.write(samples.data() + 2 * done, n))
+                return false;
+            done += n;
+        }
+        return writer.finish() && writer.commit();
+    }
+};
+
+// Float WAV and AIFF files carry the time they were written, to the second, so both are written
+// within one second of the clock.
+TEST_P(WriterBytes, AreTheBytesLibsndfileWritesForTheDoubles)
+{
+    std::vector<double> samples;
+    const double edges[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -1.0,
+                            1.0000001,
+                            -1.0000001,
+                            0.5 / 32768.0,
+                            -0.5 / 32768.0,
+                            -0.5 / 8388608.0,
+                            1e300,
+                            -std::numeric_limits<double>::infinity()};
+    samples.insert(samples.end(), std::begin(edges), std::end(edges));
+    for (int i = 0; samples.size() < 2 * 150001; ++i)
+        samples.push_back(1.3 * std::sin(0.001 * i) + 1e-7 * std::cos(0.37 * i));
+
+    AudioFormat format;
+    std::string error;
+    ASSERT_TRUE(audioFormatForPath(GetParam().name, GetParam().sample, format, error)) << error;
+    const fs::path ours = folder / GetParam().name;
+    const fs::path theirs = folder / ("reference-" + std::string(GetParam().name));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        ASSERT_TRUE(writeWithWriter(ours, format, samples));
+        writeWithLibsndfile(theirs, format, samples);
+        if (std::time(nullptr) == before)
+            break;
+    }
+    const std::vector<char> expected = bytesOf(theirs);
+    ASSERT_GT(expected.size(), 1000u);
+    EXPECT_TRUE(bytesOf(ours) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, WriterBytes,
+                         testing::Values(ContainerCase{"s16.wav", SampleFormat::Int16},
+                                         ContainerCase{"s24.wav", SampleFormat::Int24},
+                                         ContainerCase{"f32.wav", SampleFormat::Float32},
+                                         ContainerCase{"s16.aiff", SampleFormat::Int16},
+                                         ContainerCase{"s24.aiff", SampleFormat::Int24},
+                                         ContainerCase{"f32.aiff", SampleFormat::Float32},
+                                         ContainerCase{"s16.w64", SampleFormat::Int16},
+                                         ContainerCase{"s24.w64", SampleFormat::Int24},
+                                         ContainerCase{"f32.w64", SampleFormat::Float32},
+                                         ContainerCase{"s16.flac", SampleFormat::Int16},
+                                         ContainerCase{"s24.flac", SampleFormat::Int24}));
 
 } // namespace
 } // namespace korval

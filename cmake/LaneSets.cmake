@@ -1,5 +1,6 @@
 # Wider copies of the engine, chosen at run time (voices/DrumEngine.cpp): on x86 the engine's sources are
-# compiled again for AVX2 and for AVX-512, each copy in its own namespace (dsp/LaneSet.h). The copies
+# compiled again for AVX2 and for AVX-512 (foundation, vector length, doubleword and byte/word
+# instructions), each copy in its own namespace (dsp/LaneSet.h). The copies
 # differ only in how many lanes a vector holds: the same operations in the same order, no fused
 # multiply-add (-mfma is never given, and contraction is off everywhere), so every copy renders the
 # same samples. The baseline copy (SSE2 on x86, plain values elsewhere) is the one compiled with the
@@ -41,4 +42,5 @@ if(KORVAL_WIDE_LANES)
   endfunction()
 
   korval_add_lane_set(AVX2 -mavx2)
+  korval_add_lane_set(AVX512 -mavx512f -mavx512vl -mavx512dq -mavx512bw)
 endif()

@@ -1,7 +1,7 @@
 // Samples of one precision side by side in one vector register (four single or two double samples; in
-// the engine's AVX2 copy four of either), with the lane-wise arithmetic that independent filters or
-// oscillators use when they are stepped together. Every operation rounds each lane exactly as the scalar
-// operation on that lane would, so a block stepped in a lane gives the same samples as stepped alone.
+// the engine's AVX2 and AVX-512 copies four of either), with the lane-wise arithmetic that independent
+// filters or oscillators use when they are stepped together. Every operation rounds each lane exactly as the
+// scalar operation on that lane would, so a block stepped in a lane gives the same samples as stepped alone.
 #pragma once
 
 #include "dsp/LaneSet.h"
@@ -20,10 +20,13 @@
 #else
 #define KORVAL_SAMPLE_VECTOR_SSE2 0
 #endif
-// The AVX2 copy of the engine (dsp/LaneSet.h) holds twice the lanes in each vector.
-#if KORVAL_SAMPLE_VECTOR_SSE2 && defined(KORVAL_LANES_AVX2)
+// The AVX2 and AVX-512 copies of the engine (dsp/LaneSet.h) hold four doubles in a vector. The
+// AVX-512 copy has the same lanes: its gain is the instruction set's 32 registers and mask operations,
+// which the compiler uses for the same operations (wider vectors would leave the three-filter banks
+// half idle).
+#if KORVAL_SAMPLE_VECTOR_SSE2 && (defined(KORVAL_LANES_AVX2) || defined(KORVAL_LANES_AVX512))
 #if !defined(__AVX2__)
-#error "the AVX2 copy of the engine is compiled with -mavx2"
+#error "the wide copies of the engine are compiled with -mavx2 or more"
 #endif
 #include <immintrin.h>
 #define KORVAL_SAMPLE_VECTOR_AVX2 1

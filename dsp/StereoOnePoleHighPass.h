@@ -7,6 +7,7 @@
 #include "dsp/MathFunctions.h"
 #include "dsp/TwinLanes.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include <type_traits>
@@ -66,6 +67,27 @@ public:
         laneFor<T>(singleLane, doubleLane) = state;
     }
 
+    // True when both histories of precision T hold +0, the state the filter settles in once its inputs
+    // have been +0 and its feedback has been flushed. From there a step with inputs +0 gives outputs
+    // +0 whatever the coefficients' signs (each product is a zero, g * 0 - g * 0 is +0, and +0 plus a
+    // zero is +0) and leaves the histories at +0.
+    template <typename T> bool restsAtPositiveZero() const
+    {
+        const StereoOnePoleHighPassLane<T>& state = lane<T>();
+        return isPositiveZero(state.leftX1) && isPositiveZero(state.leftY1) &&
+               isPositiveZero(state.rightX1) && isPositiveZero(state.rightY1);
+    }
+
+    // What processRun does to a filter that rests at +0 (restsAtPositiveZero) for a run of count >= 1
+    // inputs that are all +0: the outputs, which are already in place, and the kept outputs become +0;
+    // the histories stay +0.
+    template <typename T> void stayAtRest()
+    {
+        StereoOnePoleHighPassLane<T>& state = laneFor<T>(singleLane, doubleLane);
+        state.leftOutput = T(0);
+        state.rightOutput = T(0);
+    }
+
     // Clears the four history values in both precisions; outputs and coefficients stay.
     void reset()
     {
@@ -90,6 +112,8 @@ public:
 private:
     static constexpr float kPiSingle = 3.14159274f;
     static constexpr double kPiDouble = 3.141592653589793;
+
+    template <typename T> static bool isPositiveZero(T x) { return x == T(0) && !std::signbit(x); }
 
     template <typename T> static void setCoefficients(StereoOnePoleHighPassLane<T>& state, T k)
     {

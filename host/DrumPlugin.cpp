@@ -1,6 +1,8 @@
 // The instrument's host-facing operations: construction, programs, parameters, MIDI input, rendering.
 #include "host/DrumPlugin.h"
 
+#include "host/SubnormalFlush.h"
+
 #include "dsp/Random.h"
 #include "params/ParameterDisplay.h"
 #include "params/ParameterTable.h"
@@ -25,16 +27,6 @@ std::int32_t addFrames(std::int32_t frame, std::int32_t delay)
     const std::int64_t sum = static_cast<std::int64_t>(frame) + delay;
     return sum > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
                                                           : static_cast<std::int32_t>(sum);
-}
-
-// A subnormal output sample becomes 0 (of its sign): hosts' processing after us slows down on
-// subnormal numbers, and a level or master value set just above 0 would hand them some. Every other
-// sample, zeros included, stays as it is.
-template <typename T> void flushSubnormals(T* samples, std::int32_t frames)
-{
-    for (std::int32_t i = 0; i < frames; ++i)
-        if (std::fabs(samples[i]) < std::numeric_limits<T>::min())
-            samples[i] = samples[i] * T(0);
 }
 
 } // namespace

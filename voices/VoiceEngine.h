@@ -21,6 +21,7 @@
 #include "voices/Toms.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <tuple>
 #include <type_traits>
@@ -277,11 +278,27 @@ private:
 
     // House only: the hats, crash and ride pairs summed on the bus go through the cymbal high-pass
     // and its two outputs are added to each frame's sums.
+    // A bus of +0 into a high-pass resting at +0 gives +0 all run: the recursion is skipped, and the
+    // zeros are still added (they turn a sum of -0 into +0, as the filter's outputs would).
     template <typename T> void renderCymbalBus(T* busLeft, T* busRight, T* left, T* right, std::int32_t count)
     {
-        cymbalHighPass.processRun(busLeft, busRight, count);
+        if (cymbalHighPass.restsAtPositiveZero<T>() && allPositiveZero(busLeft, count) &&
+            allPositiveZero(busRight, count))
+            cymbalHighPass.stayAtRest<T>();
+        else
+            cymbalHighPass.processRun(busLeft, busRight, count);
         addRun(busLeft, left, count);
         addRun(busRight, right, count);
+    }
+
+    // True when every one of the count samples is +0 (all bits clear).
+    template <typename T> static bool allPositiveZero(const T* x, std::int32_t count)
+    {
+        using Bits = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
+        Bits any = 0;
+        for (std::int32_t i = 0; i < count; ++i)
+            any |= std::bit_cast<Bits>(x[i]);
+        return any == 0;
     }
 
     template <typename T> RunBuffers<T>& runBuffers()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <cmath>
@@ -117,6 +118,58 @@ TYPED_TEST(StereoOnePoleHighPassTyped, RunInPlaceGivesTheOutputsOfSingleSteps)
     }
     EXPECT_EQ(this->filter.template lane<T>().leftY1, stepped.lane<T>().leftY1);
     EXPECT_EQ(this->filter.template lane<T>().rightY1, stepped.lane<T>().rightY1);
+}
+
+template <typename T>
+bool sameLaneBits(const StereoOnePoleHighPassLane<T>& a, const StereoOnePoleHighPassLane<T>& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// Every state the rest test accepts must be one where a run of +0 inputs gives +0 outputs and the state
+// stayAtRest leaves, bit for bit; a history holding a signed or non-zero value must not be accepted.
+TYPED_TEST(StereoOnePoleHighPassTyped, RestingAtPositiveZeroSkipsExactlyWhatARunOfZerosDoes)
+{
+    using T = TypeParam;
+    struct Case {
+        const char* name;
+        std::vector<T> left;
+        std::vector<T> right;
+        bool rests;
+    };
+    // A pulse on each side, then long enough for the feedback to fall below the flush threshold.
+    std::vector<T> decayedLeft(2000, T(0));
+    std::vector<T> decayedRight(2000, T(0));
+    decayedLeft[0] = T(0.5);
+    decayedRight[1] = T(-0.25);
+    const std::vector<Case> cases = {
+        {"fresh", {}, {}, true},
+        {"after a +0 step", {T(0)}, {T(0)}, true},
+        {"left input -0 last", {T(1), -T(0)}, {T(0), T(0)}, false},
+        {"right input -0 last", {T(0)}, {-T(0)}, false},
+        {"ringing", {T(1), T(0), T(0)}, {T(-1), T(0), T(0)}, false},
+        {"decayed and flushed", decayedLeft, decayedRight, true},
+    };
+    for (const Case& c : cases) {
+        StereoOnePoleHighPass run;
+        run.setup(300.0f, 44100.0f);
+        std::vector<T> left = c.left;
+        std::vector<T> right = c.right;
+        run.template processRun<T>(left.data(), right.data(), static_cast<std::int32_t>(left.size()));
+        ASSERT_EQ(run.template restsAtPositiveZero<T>(), c.rests) << c.name;
+        if (!c.rests)
+            continue;
+        StereoOnePoleHighPass skipped = run;
+        std::vector<T> zerosLeft(7, T(0));
+        std::vector<T> zerosRight(7, T(0));
+        run.template processRun<T>(zerosLeft.data(), zerosRight.data(), 7);
+        skipped.template stayAtRest<T>();
+        EXPECT_TRUE(sameLaneBits(run.template lane<T>(), skipped.template lane<T>())) << c.name;
+        for (std::size_t i = 0; i < zerosLeft.size(); ++i) {
+            EXPECT_FALSE(std::signbit(zerosLeft[i]) || zerosLeft[i] != T(0)) << c.name << " " << i;
+            EXPECT_FALSE(std::signbit(zerosRight[i]) || zerosRight[i] != T(0)) << c.name << " " << i;
+        }
+    }
 }
 
 TYPED_TEST(StereoOnePoleHighPassTyped, ResetClearsHistoryButKeepsOutputsUntilNextStep)

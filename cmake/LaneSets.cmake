@@ -31,6 +31,10 @@ if(KORVAL_WIDE_LANES)
     target_link_libraries(korval_engine_${lower} PRIVATE korval_options korval_strict)
     target_compile_definitions(korval_engine_${lower} PRIVATE KORVAL_LANES_${name})
     target_compile_options(korval_engine_${lower} PRIVATE ${ARGN})
+    # Unoptimised code keeps the standard library's inline functions out of line, as weak symbols the
+    # baseline would share: a copy is always optimised, so that they are inlined into it (the copy's
+    # symbol test holds every build to that).
+    target_compile_options(korval_engine_${lower} PRIVATE $<$<CONFIG:Debug>:-O2>)
     if(WIN32)
       # Windows keeps the stack 16-byte aligned only, and the compiler cannot realign it for spilled
       # wide vectors there; the assembler writes every aligned vector move as an unaligned one instead.

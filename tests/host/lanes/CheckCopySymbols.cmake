@@ -18,10 +18,10 @@ foreach(file IN LISTS files)
     endif()
     set(name "${CMAKE_MATCH_1}")
     # Data that is the same in every object is allowed: the exception-handling personality reference,
-    # the interface's type information (PE objects carry it in every object that uses it) and section
-    # names (PE objects list their debug sections).
+    # the interfaces' type information (PE objects and checked builds carry it in every object that
+    # uses it) and section names (PE objects list their debug sections).
     if(name MATCHES "${SET}" OR name MATCHES "^DW\\.ref\\.__gxx_personality_v0$" OR name MATCHES "^\\."
-       OR name MATCHES "^(typeinfo|typeinfo name|vtable) for korval::DrumEngine$")
+       OR name MATCHES "^(typeinfo|typeinfo name|vtable) for korval::(DrumEngine|FrameEventSource)$")
       continue()
     endif()
     list(APPEND outside "${name}")

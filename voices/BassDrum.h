@@ -25,6 +25,7 @@
 #include "voices/StereoMix.h"
 #include "voices/VelocityTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -210,63 +211,93 @@ private:
     static void derive(BassDrumLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
 
     // Both voices, each gated by its own envelope, then the click, gated by its envelope. Once all three
-    // are silent they stay so until the next trigger, which cannot come inside a run. The blocks run on
-    // working copies, so their state stays in registers through the run.
+    // are silent they stay so until the next trigger, which cannot come inside a run, so each sounds
+    // from the run's start up to its own last frame: each voice's envelope outputs come first, then its
+    // oscillator on its own, then the sums and the click go several frames at a time. Each frame gets
+    // what the frame-by-frame render gives it: the voice sum starts at +0 and takes each sounding
+    // voice in turn.
     template <typename T>
     void renderHouse(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
+        if (bassVoiceEnvelope[0].amplitude<T>() == T(0) && bassVoiceEnvelope[1].amplitude<T>() == T(0) &&
+            bassClickEnvelope.output<T>() == T(0))
+            return;
         const BassDrumLane<T>& lane = derived<T>();
         const T maximum = shared.values<T>().halfSampleRate;
         const T sweep = lane.sweep;
         const T baseFrequency = lane.baseFrequency;
+        const std::array<T, 2> velocity = {
+            shared.velocityTable.slot(kBassDrumSlot).template lane<T>().velocitySquared,
+            shared.velocityTable.slot(kBassDrumSecondVoiceSlot).template lane<T>().velocitySquared};
+        T amplitude[kMaxRunFrames];
+        T pitch[kMaxRunFrames];
+        T tone[kMaxRunFrames];
+        T click[kMaxRunFrames];
+        T sum[kMaxRunFrames];
+        // The click's outputs, as far as it sounds.
+        AREnvelope clickEnvelope = bassClickEnvelope;
+        std::int32_t clickFrames = 0;
+        for (; clickFrames < in.count; ++clickFrames) {
+            const T c = clickEnvelope.output<T>();
+            if (c == T(0))
+                break;
+            click[clickFrames] = c;
+            clickEnvelope.step<T>();
+        }
+        bassClickEnvelope = clickEnvelope;
+        for (std::int32_t i = 0; i < in.count; ++i)
+            sum[i] = T(0);
+        std::int32_t frames = clickFrames;
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::int32_t sounding = bassVoiceEnvelope[k].outputsRun(amplitude, pitch, in.count);
+            frames = std::max(frames, sounding);
+            // The frequency follows the pitch output alone, which holds once the sweep is over.
+            WavetableOscillator oscillator = bassVoiceOscillator[k];
+            bool frequencyKnown = false;
+            T frequencyOf = T(0);
+            T frequency = T(0);
+            for (std::int32_t i = 0; i < sounding; ++i) {
+                const T p = pitch[i];
+                if (!frequencyKnown || !(p == frequencyOf)) {
+                    frequency = shared.expTable.lookup(p * sweep) * baseFrequency;
+                    frequencyOf = p;
+                    frequencyKnown = true;
+                }
+                tone[i] = oscillator.step<T>(frequency, maximum);
+            }
+            bassVoiceOscillator[k] = oscillator;
+            const T v = velocity[k];
+            forFramesInLanes<T>(
+                0, sounding, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    storeLanes(lanesAt<S>(sum + i) +
+                                   lanesOf<S>(v) * lanesAt<S>(tone + i) * lanesAt<S>(amplitude + i),
+                               sum + i);
+                });
+        }
+        // Frame i's sample (sum level^2, plus while the click sounds its linear level and velocity, the
+        // noise moving it by +-6.25 %) 0.8, added with its pan gains as addPannedRun adds it.
         const T levelSquared = lane.levelSquared;
         const T clickGain = lane.clickVelocity;
         const T level = lane.level;
         const T clickLevel = lane.clickLevel;
-        const std::array<T, 2> velocity = {
-            shared.velocityTable.slot(kBassDrumSlot).template lane<T>().velocitySquared,
-            shared.velocityTable.slot(kBassDrumSecondVoiceSlot).template lane<T>().velocitySquared};
-        std::array<PitchDecayEnvelope, 2> envelopes = bassVoiceEnvelope;
-        std::array<WavetableOscillator, 2> oscillators = bassVoiceOscillator;
-        AREnvelope clickEnvelope = bassClickEnvelope;
-        T out[kMaxRunFrames];
-        // Each voice's frequency follows its pitch output alone, which holds once its sweep is over.
-        std::array<bool, 2> frequencyKnown = {false, false};
-        std::array<T, 2> frequencyOf = {T(0), T(0)};
-        std::array<T, 2> frequency = {T(0), T(0)};
-        std::int32_t frames = 0;
-        for (; frames < in.count; ++frames) {
-            const T click = clickEnvelope.output<T>();
-            if (envelopes[0].amplitude<T>() == T(0) && envelopes[1].amplitude<T>() == T(0) && click == T(0))
-                break;
-            T voiceSum = T(0);
-            for (std::size_t k = 0; k < envelopes.size(); ++k) {
-                PitchDecayEnvelope& envelope = envelopes[k];
-                const T a = envelope.amplitude<T>();
-                if (a == T(0))
-                    continue;
-                const T p = envelope.pitch<T>();
-                if (!frequencyKnown[k] || !(p == frequencyOf[k])) {
-                    frequency[k] = shared.expTable.lookup(p * sweep) * baseFrequency;
-                    frequencyOf[k] = p;
-                    frequencyKnown[k] = true;
-                }
-                const T tone = oscillators[k].step<T>(frequency[k], maximum);
-                voiceSum += velocity[k] * tone * a;
-                envelope.step<T>();
-            }
-            T x = voiceSum * levelSquared;
-            if (click != T(0)) {
-                // Linear level and velocity; the noise moves the click by +-6.25 %.
-                x += click * (T(1) + in.noise[frames] * T(0.0625)) * clickGain * level * clickLevel;
-                clickEnvelope.step<T>();
-            }
-            out[frames] = x * T(0.8);
-        }
-        bassVoiceEnvelope = envelopes;
-        bassVoiceOscillator = oscillators;
-        bassClickEnvelope = clickEnvelope;
-        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
+        forFramesInLanes<T>(
+            0, clickFrames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                using S = decltype(lanes);
+                const S x = lanesAt<S>(sum + i) * lanesOf<S>(levelSquared) +
+                            lanesAt<S>(click + i) *
+                                (lanesOf<S>(T(1)) + lanesAt<S>(in.noise + i) * lanesOf<S>(T(0.0625))) *
+                                lanesOf<S>(clickGain) * lanesOf<S>(level) * lanesOf<S>(clickLevel);
+                addPannedLanes(x * lanesOf<S>(T(0.8)), gainLeft, gainRight, left + i, right + i);
+            });
+        forFramesInLanes<T>(
+            clickFrames, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                using S = decltype(lanes);
+                const S x = lanesAt<S>(sum + i) * lanesOf<S>(levelSquared);
+                addPannedLanes(x * lanesOf<S>(T(0.8)), gainLeft, gainRight, left + i, right + i);
+            });
     }
 
     // Every frame, sounding or not: the pulse strikes the filter, whose cutoff falls from sweepElektro

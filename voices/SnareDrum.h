@@ -114,9 +114,10 @@ private:
     static void derive(SnareDrumLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
 
     // Gated by the amplitude of snareEnvelope; the tone sounds only during the sweep, while the snap
-    // holds through the sweep and then decays. The blocks run on working copies, so their state stays
-    // in registers through the run; the snap filters hold their frequency, so one update each serves
-    // the run.
+    // holds through the sweep and then decays. The envelope's outputs come first, up to the frame where
+    // it falls silent; then the oscillator and the two snap filters (which hold their frequency, so one
+    // update each serves the run) run side by side in one loop; then the mix goes several frames at a
+    // time. Each frame gets what the frame-by-frame render gives it.
     template <typename T>
     void renderHouse(const SharedState& shared, const RunInputs<T>& in, T* left, T* right)
     {
@@ -127,39 +128,46 @@ private:
         const T toneFrequency = lane.houseToneFrequency;
         const T snap = lane.snap;
         const T level = lane.levelHouse;
-        PitchDecayEnvelope envelope = snareEnvelope;
-        WavetableOscillator oscillator = snareOscillator;
-        BiquadFilter lowPassFilter = snareNoiseLowPass;
-        BiquadFilter highPassFilter = snareNoiseHighPass;
-        updateLowPass(lowPassFilter, lane.houseNoiseFrequency, T(0.025), values, shared.trigTable);
-        updateHighPass(highPassFilter, lane.houseNoiseFrequency, T(0.025), T(1), values, shared.trigTable);
+        T amplitude[kMaxRunFrames];
+        T pitch[kMaxRunFrames];
+        T tone[kMaxRunFrames];
+        T low[kMaxRunFrames];
         T out[kMaxRunFrames];
+        const std::int32_t frames = snareEnvelope.outputsRun(amplitude, pitch, in.count);
+        updateLowPass(snareNoiseLowPass, lane.houseNoiseFrequency, T(0.025), values, shared.trigTable);
+        updateHighPass(snareNoiseHighPass, lane.houseNoiseFrequency, T(0.025), T(1), values,
+                       shared.trigTable);
+        WavetableOscillator oscillator = snareOscillator;
+        const T halfSampleRate = values.halfSampleRate;
         // The tone's frequency follows the pitch output alone, which holds once the sweep is over.
         bool frequencyKnown = false;
         T frequencyOf = T(0);
         T frequency = T(0);
-        std::int32_t frames = 0;
-        for (; frames < in.count; ++frames) {
-            const T a = envelope.amplitude<T>();
-            if (a == T(0))
-                break;
-            const T p = envelope.pitch<T>();
-            if (!frequencyKnown || !(p == frequencyOf)) {
-                frequency = shared.expTable.lookup(p * T(0.05)) * toneFrequency;
-                frequencyOf = p;
-                frequencyKnown = true;
-            }
-            const T tone = oscillator.step<T>(frequency, values.halfSampleRate);
-            const T low = lowPassFilter.processUpdated(in.noise[frames]);
-            const T high = highPassFilter.processUpdated(low);
-            out[frames] = (high * snap * a + tone * p * T(0.25)) * level;
-            envelope.step<T>();
-        }
-        snareEnvelope = envelope;
+        biquadSeriesRunWhile(
+            snareNoiseLowPass, snareNoiseHighPass, in.noise, low, out,
+            frames, [&](std::int32_t i) __attribute__((always_inline)) {
+                const T p = pitch[i];
+                if (!frequencyKnown || !(p == frequencyOf)) {
+                    frequency = shared.expTable.lookup(p * T(0.05)) * toneFrequency;
+                    frequencyOf = p;
+                    frequencyKnown = true;
+                }
+                tone[i] = oscillator.step<T>(frequency, halfSampleRate);
+                return true;
+            });
         snareOscillator = oscillator;
-        snareNoiseLowPass = lowPassFilter;
-        snareNoiseHighPass = highPassFilter;
-        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
+        // Frame i's sample (high snap a + tone p 0.25) level, added with its pan gains as addPannedRun
+        // adds it, several frames at a time.
+        const T gainLeft = lane.gainLeft;
+        const T gainRight = lane.gainRight;
+        forFramesInLanes<T>(
+            0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                using S = decltype(lanes);
+                const S sample = (lanesAt<S>(out + i) * lanesOf<S>(snap) * lanesAt<S>(amplitude + i) +
+                                  lanesAt<S>(tone + i) * lanesAt<S>(pitch + i) * lanesOf<S>(T(0.25))) *
+                                 lanesOf<S>(level);
+                addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+            });
     }
 
     // Gated by the amplitude of snareEnvelope; the tone (oscillator plus low-passed noise) fades with

@@ -14,6 +14,7 @@
 #include "dsp/DecayEnvelope.h"
 #include "dsp/ExpTable.h"
 #include "dsp/FilterBank.h"
+#include "dsp/FilterRun.h"
 #include "dsp/PitchDecayEnvelope.h"
 #include "dsp/TwinLanes.h"
 #include "dsp/WaveTable.h"
@@ -210,8 +211,10 @@ private:
     static void derive(TomsLane<T>& lane, const SharedState& shared, std::int32_t index, T u);
 
     // Gated by the amplitude of tomEnvelope[t]: the pitch glides from half an octave above the House
-    // frequency down to it during the sweep, fading the overtone and the noise with it. The blocks run
-    // on working copies, so their state stays in registers through the run.
+    // frequency down to it during the sweep, fading the overtone and the noise with it. The envelope's
+    // outputs come first, up to the frame where it falls silent; then both oscillators and the noise
+    // filter run side by side in one loop, so that their dependency chains overlap; then the mix goes
+    // several frames at a time. Each frame gets what the frame-by-frame render gives it.
     template <typename T>
     void renderHouse(const SharedState& shared, std::size_t t, const RunInputs<T>& in, T* left, T* right)
     {
@@ -221,28 +224,25 @@ private:
         const EngineValues<T>& values = shared.values<T>();
         const T frequency = lane.houseFrequency[t];
         const T overtoneRatio = lane.overtoneRatio;
-        const T level = lane.levelHouse[t];
-        const T gainLeft = lane.gainLeft[t];
-        const T gainRight = lane.gainRight[t];
         const T maximum = values.halfSampleRate;
-        PitchDecayEnvelope envelope = tomEnvelope[t];
+        T amplitude[kMaxRunFrames];
+        T pitch[kMaxRunFrames];
+        T fundamental[kMaxRunFrames];
+        T overtone[kMaxRunFrames];
+        T noise[kMaxRunFrames];
+        const std::int32_t frames = tomEnvelope[t].outputsRun(amplitude, pitch, in.count);
         WavetableOscillator fundamentalOscillator = tomOscillator[t];
         WavetableOscillator overtoneOscillator = tomOvertoneOscillator[t];
         BiquadFilter filter = tomFilter[t];
         updateLowPass(filter, T(1000), T(0.1), values, shared.trigTable);
-        T out[kMaxRunFrames];
         // The glide follows the pitch output alone, which holds once the sweep is over.
         bool glideKnown = false;
         T glideOf = T(0);
         T fundamentalFrequency = T(0);
         T overtoneFrequency = T(0);
-        std::int32_t frames = 0;
-        for (; frames < in.count; ++frames) {
-            const std::int32_t i = frames;
-            const T a = envelope.amplitude<T>();
-            if (a == T(0))
-                break;
-            const T p = envelope.pitch<T>();
+        const auto oscillators = [&](std::int32_t i) __attribute__((always_inline))
+        {
+            const T p = pitch[i];
             if (!glideKnown || !(p == glideOf)) {
                 const T glide = shared.expTable.lookup(p * T(0.5));
                 fundamentalFrequency = glide * frequency;
@@ -250,23 +250,29 @@ private:
                 glideOf = p;
                 glideKnown = true;
             }
-            const T fundamental = fundamentalOscillator.step<T>(fundamentalFrequency, maximum);
-            const T overtone = overtoneOscillator.step<T>(overtoneFrequency, maximum);
-            const T noise = filter.processUpdated(in.noise[i]);
-            T s = (noise * T(0.5) + overtone) * p + fundamental;
-            // Loud noise peaks are clipped while the glide is on.
-            if (s > T(1))
-                s = T(1);
-            else if (s < T(-1))
-                s = T(-1);
-            out[i] = s * (level * a);
-            envelope.step<T>();
-        }
-        tomEnvelope[t] = envelope;
+            fundamental[i] = fundamentalOscillator.step<T>(fundamentalFrequency, maximum);
+            overtone[i] = overtoneOscillator.step<T>(overtoneFrequency, maximum);
+            return true;
+        };
+        secondOrderRunWhile(filter, in.noise, noise, frames, oscillators, [](std::int32_t, T) {});
         tomOscillator[t] = fundamentalOscillator;
         tomOvertoneOscillator[t] = overtoneOscillator;
         tomFilter[t] = filter;
-        addPannedRun(out, gainLeft, gainRight, left, right, frames);
+        // Frame i's sample ((noise 0.5 + overtone) p + fundamental), clipped to +-1 (loud noise peaks
+        // while the glide is on), times level a, added with its pan gains as addPannedRun adds it.
+        const T level = lane.levelHouse[t];
+        const T gainLeft = lane.gainLeft[t];
+        const T gainRight = lane.gainRight[t];
+        forFramesInLanes<T>(
+            0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                using S = decltype(lanes);
+                const S s = (lanesAt<S>(noise + i) * lanesOf<S>(T(0.5)) + lanesAt<S>(overtone + i)) *
+                                lanesAt<S>(pitch + i) +
+                            lanesAt<S>(fundamental + i);
+                const S clipped = limitedLanes(s, lanesOf<S>(T(-1)), lanesOf<S>(T(1)));
+                addPannedLanes(clipped * (lanesOf<S>(level) * lanesAt<S>(amplitude + i)), gainLeft, gainRight,
+                               left + i, right + i);
+            });
     }
 
     // Every frame, sounding or not: each pulse strikes a low-pass at its tom's pitch, resonance 2. The

@@ -122,9 +122,13 @@ public:
         if constexpr (Kit == KitModel::House) {
             T out[kMaxRunFrames];
             crashPlayer.stepRun(lane.rateFactor, out, in.count);
-            scaleRun(out, levelGain, in.count);
-            scaleRun(out, velocity, in.count);
-            addPannedRun(out, gainLeft, gainRight, left, right, in.count);
+            // x levelGain x velocity, panned, in one pass over the run.
+            forFramesInLanes<T>(
+                0, in.count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    const S sample = lanesAt<S>(out + i) * lanesOf<S>(levelGain) * lanesOf<S>(velocity);
+                    addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+                });
         } else {
             if (crashEnvelope.amplitude<T>() == T(0))
                 return;
@@ -164,7 +168,7 @@ public:
             bands.store();
             // The mix, (high p + mid a + low) x 0.25 x level x velocity, several frames at a time.
             static_assert(kSlots == 4, "the mix below turns four slots per frame around");
-            T out[kMaxRunFrames];
+            // Panned into the sums in the same pass.
             forFramesInLanes<T>(
                 0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
                     using S = decltype(lanes);
@@ -172,10 +176,10 @@ public:
                     slotsOfFrames(bandOutputs + static_cast<std::size_t>(i) * kSlots, band);
                     const S mixed =
                         band[2] * lanesAt<S>(pitch + i) + band[1] * lanesAt<S>(amplitude + i) + band[0];
-                    storeLanes(mixed * lanesOf<S>(T(0.25)) * lanesOf<S>(levelGain) * lanesOf<S>(velocity),
-                               out + i);
+                    const S sample =
+                        mixed * lanesOf<S>(T(0.25)) * lanesOf<S>(levelGain) * lanesOf<S>(velocity);
+                    addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
                 });
-            addPannedRun(out, gainLeft, gainRight, left, right, frames);
         }
     }
 
@@ -191,9 +195,13 @@ public:
         if constexpr (Kit == KitModel::House) {
             T out[kMaxRunFrames];
             ridePlayer.stepRun(lane.rateFactor, out, in.count);
-            scaleRun(out, levelGain, in.count);
-            scaleRun(out, velocity, in.count);
-            addPannedRun(out, gainLeft, gainRight, left, right, in.count);
+            // x levelGain x velocity, panned, in one pass over the run.
+            forFramesInLanes<T>(
+                0, in.count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    const S sample = lanesAt<S>(out + i) * lanesOf<S>(levelGain) * lanesOf<S>(velocity);
+                    addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+                });
         } else {
             if (rideEnvelope.amplitude<T>() == T(0))
                 return;
@@ -258,7 +266,7 @@ public:
                 bands.store();
             }
             // The mix, (top e + sweep p 0.5 + low a 0.1) x level x velocity, several frames at a time.
-            T out[kMaxRunFrames];
+            // Panned into the sums in the same pass.
             forFramesInLanes<T>(
                 0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
                     using S = decltype(lanes);
@@ -267,9 +275,9 @@ public:
                     const S mixed = band[0] * lanesAt<S>(topLevel + i) +
                                     band[1] * lanesAt<S>(pitch + i) * lanesOf<S>(T(0.5)) +
                                     band[2] * lanesAt<S>(amplitude + i) * lanesOf<S>(T(0.1));
-                    storeLanes(mixed * lanesOf<S>(levelGain) * lanesOf<S>(velocity), out + i);
+                    const S sample = mixed * lanesOf<S>(levelGain) * lanesOf<S>(velocity);
+                    addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
                 });
-            addPannedRun(out, gainLeft, gainRight, left, right, frames);
         }
     }
 

@@ -179,12 +179,21 @@ public:
     // y[i * kSlots + k] (k < N; the padding slots of x must hold zeros).
     [[gnu::always_inline]] void processRun(const T* x, T* y, std::int32_t count)
     {
+        processRunThen(x, y, count, [](std::int32_t) {});
+    }
+
+    // processRun, calling afterFrame(i) once frame i's outputs are stored, so that work on the outputs
+    // runs inside the filters' loop, alongside their recursion.
+    template <typename AfterFrame>
+    [[gnu::always_inline]] void processRunThen(const T* x, T* y, std::int32_t count, AfterFrame&& afterFrame)
+    {
         for (std::int32_t i = 0; i < count; ++i) {
             const std::size_t at = static_cast<std::size_t>(i) * Lanes::kSlots;
             // Unrolled, so every vector of state stays in a register.
 #pragma GCC unroll 4
             for (std::size_t v = 0; v < Lanes::kVectors; ++v)
                 step(v, Vector::load(x + at + v * Lanes::kLanes)).store(y + at + v * Lanes::kLanes);
+            afterFrame(i);
         }
     }
 
@@ -192,7 +201,7 @@ public:
     // bank's state is held in local variables for the run, so the recursion stays in registers.
     [[gnu::always_inline]] void processSameInputRun(const T* x, T* y, std::int32_t count)
     {
-        runSameInput<false>(x, y, count, 0, nullptr, nullptr, nullptr);
+        runSameInput<false>(x, y, count, 0, nullptr, nullptr, nullptr, [](std::int32_t) {});
     }
 
     // The coefficient vectors of the vector that holds lane k, for each of count frames of a run in
@@ -231,16 +240,27 @@ public:
     [[gnu::always_inline]] void processSameInputRunSwept(const T* x, T* y, std::int32_t count, std::size_t k,
                                                          const T* g, const T* a1, const T* a2)
     {
-        runSameInput<true>(x, y, count, k / Lanes::kLanes, g, a1, a2);
+        runSameInput<true>(x, y, count, k / Lanes::kLanes, g, a1, a2, [](std::int32_t) {});
+    }
+
+    // processSameInputRun (Swept false; k, g, a1 and a2 unused) or processSameInputRunSwept (Swept
+    // true), calling afterFrame(i) once frame i's outputs are stored, so that work on the outputs runs
+    // inside the filters' loop, alongside their recursion.
+    template <bool Swept, typename AfterFrame>
+    [[gnu::always_inline]] void processSameInputRunThen(const T* x, T* y, std::int32_t count, std::size_t k,
+                                                        const T* g, const T* a1, const T* a2,
+                                                        AfterFrame&& afterFrame)
+    {
+        runSameInput<Swept>(x, y, count, k / Lanes::kLanes, g, a1, a2, afterFrame);
     }
 
 private:
     // The same-input run; with Swept, vector sweptVector takes its coefficients for frame i from
-    // sweptGain, sweptFeedback1 and sweptFeedback2 at i * kLanes.
-    template <bool Swept>
+    // sweptGain, sweptFeedback1 and sweptFeedback2 at i * kLanes; afterFrame(i) follows frame i.
+    template <bool Swept, typename AfterFrame>
     [[gnu::always_inline]] void runSameInput(const T* x, T* y, std::int32_t count, std::size_t sweptVector,
                                              const T* sweptGain, const T* sweptFeedback1,
-                                             const T* sweptFeedback2)
+                                             const T* sweptFeedback2, AfterFrame&& afterFrame)
     {
         constexpr std::size_t kVectors = Lanes::kVectors;
         Vector g[kVectors], a1[kVectors], a2[kVectors], x1[kVectors], x2[kVectors], y1[kVectors],
@@ -275,6 +295,7 @@ private:
                 x1[v] = in;
                 out[v].store(y + static_cast<std::size_t>(i) * Lanes::kSlots + v * Lanes::kLanes);
             }
+            afterFrame(i);
         }
 #pragma GCC unroll 4
         for (std::size_t v = 0; v < kVectors; ++v) {

@@ -93,6 +93,10 @@ public:
     // process() for float, processDouble() for double.
     template <typename T> [[gnu::always_inline]] T step(T rate);
 
+    // count steps at once, frame i's output to out[i]: the same values and end state as count step()
+    // calls, with the part's constants and the player's state held in locals through the run.
+    template <typename T> void stepRun(T rate, T* out, std::int32_t count);
+
     template <typename T> const HihatPlayerLane<T>& lane() const
     {
         return laneFor<T>(singleLane, doubleLane);
@@ -105,6 +109,46 @@ private:
     {
         const T square = x * x;
         return square * square;
+    }
+
+    // The steps of stepRun in the part Closed names, from frame i while the player sounds; returns
+    // the frames stepped.
+    template <bool Closed, typename T>
+    [[gnu::always_inline]] std::int32_t runPart(HihatPlayerLane<T>& lane, T advance, T* out, std::int32_t i,
+                                                std::int32_t count) const
+    {
+        const T split = lane.split;
+        const T scale = Closed ? lane.inverseSplit : lane.inverseOpenLength;
+        const T decayFactor = lane.decayFactor;
+        const T end = Closed ? split : static_cast<T>(sample->size());
+        const std::uint8_t* data = sample->data();
+        T position = lane.position;
+        T level = lane.level;
+        T output = lane.output;
+        while (i < count) {
+            position += advance;
+            T next = T(0);
+            if constexpr (Closed)
+                next = T(1) - position * decayFactor * scale;
+            else
+                next = T(1) - (position - split) * decayFactor * scale;
+            level = next > T(0) ? next : T(0);
+            const std::int32_t index = indexOf(position);
+            if (!(position < end) || index < 0) {
+                level = T(0);
+                output = T(0);
+                out[i++] = output;
+                break;
+            }
+            output = static_cast<T>(data[index] - kSampleZero) * level * T(1.0 / 256.0);
+            out[i++] = output;
+            if (level == T(0))
+                break;
+        }
+        lane.position = position;
+        lane.level = level;
+        lane.output = output;
+        return i;
     }
 
     template <typename T> static void startClosed(HihatPlayerLane<T>& lane, T decay)
@@ -156,6 +200,22 @@ template <typename T> inline T HihatPlayer::step(T rate)
     }
     lane.output = static_cast<T>(sample->data()[index] - kSampleZero) * lane.level * T(1.0 / 256.0);
     return lane.output;
+}
+
+template <typename T> inline void HihatPlayer::stepRun(T rate, T* out, std::int32_t count)
+{
+    HihatPlayerLane<T>& lane = laneFor<T>(singleLane, doubleLane);
+    std::int32_t i = 0;
+    if (lane.level != T(0) && count > 0) {
+        const T advance = rate * sample->lane<T>().step;
+        i = mode == HihatMode::Closed ? runPart<true>(lane, advance, out, i, count)
+                                      : runPart<false>(lane, advance, out, i, count);
+    }
+    // A silent player outputs 0 at each step.
+    if (i < count)
+        lane.output = T(0);
+    for (; i < count; ++i)
+        out[i] = T(0);
 }
 
 KORVAL_LANES_END

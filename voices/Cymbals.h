@@ -122,9 +122,13 @@ public:
         if constexpr (Kit == KitModel::House) {
             T out[kMaxRunFrames];
             crashPlayer.stepRun(lane.rateFactor, out, in.count);
-            scaleRun(out, levelGain, in.count);
-            scaleRun(out, velocity, in.count);
-            addPannedRun(out, gainLeft, gainRight, left, right, in.count);
+            // x levelGain x velocity, panned, in one pass over the run.
+            forFramesInLanes<T>(
+                0, in.count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    const S sample = lanesAt<S>(out + i) * lanesOf<S>(levelGain) * lanesOf<S>(velocity);
+                    addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+                });
         } else {
             if (crashEnvelope.amplitude<T>() == T(0))
                 return;
@@ -134,8 +138,8 @@ public:
             const T highResonance = Kit == KitModel::Elektro ? T(0.025) : T(0.4);
             // The run goes through the crash in passes, each on working copies of its blocks (so their
             // state stays in registers): the envelopes, which also find the frame where the crash
-            // falls silent, then the bands, then the mix. Each frame's values are formed as in a
-            // frame by frame render; only the order between independent blocks differs.
+            // falls silent, then the bands with the mix. Each frame's values are formed as in a frame
+            // by frame render; only the order between independent blocks differs.
             T amplitude[kMaxRunFrames];
             T pitch[kMaxRunFrames];
             T lowLevel[kMaxRunFrames];
@@ -159,23 +163,29 @@ public:
                 for (std::size_t k = 3; k < kSlots; ++k)
                     slots[k] = T(0);
             }
-            Bands bands({&crashLowFilter, &crashMidFilter, &crashHighFilter});
-            bands.processRun(bandInputs, bandOutputs, frames);
-            bands.store();
-            // The mix, (high p + mid a + low) x 0.25 x level x velocity, several frames at a time.
+            // The mix, (high p + mid a + low) x 0.25 x level x velocity, panned into the sums, several
+            // frames at a time: inside the bands' loop for each whole vector of frames, as soon as its
+            // last frame is out (so it overlaps the recursion), then frame by frame for the rest.
             static_assert(kSlots == 4, "the mix below turns four slots per frame around");
-            T out[kMaxRunFrames];
-            forFramesInLanes<T>(
-                0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
-                    using S = decltype(lanes);
-                    S band[4]; // low, mid, high
-                    slotsOfFrames(bandOutputs + static_cast<std::size_t>(i) * kSlots, band);
-                    const S mixed =
-                        band[2] * lanesAt<S>(pitch + i) + band[1] * lanesAt<S>(amplitude + i) + band[0];
-                    storeLanes(mixed * lanesOf<S>(T(0.25)) * lanesOf<S>(levelGain) * lanesOf<S>(velocity),
-                               out + i);
+            const auto mix = [&](auto lanes, std::int32_t i) __attribute__((always_inline))
+            {
+                using S = decltype(lanes);
+                S band[4]; // low, mid, high
+                slotsOfFrames(bandOutputs + static_cast<std::size_t>(i) * kSlots, band);
+                const S mixed =
+                    band[2] * lanesAt<S>(pitch + i) + band[1] * lanesAt<S>(amplitude + i) + band[0];
+                const S sample = mixed * lanesOf<S>(T(0.25)) * lanesOf<S>(levelGain) * lanesOf<S>(velocity);
+                addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+            };
+            constexpr auto kMixLanes = static_cast<std::int32_t>(SampleVector<T>::kLanes);
+            Bands bands({&crashLowFilter, &crashMidFilter, &crashHighFilter});
+            bands.processRunThen(
+                bandInputs, bandOutputs, frames, [&](std::int32_t i) __attribute__((always_inline)) {
+                    if ((i + 1) % kMixLanes == 0)
+                        mix(SampleVector<T>{}, i + 1 - kMixLanes);
                 });
-            addPannedRun(out, gainLeft, gainRight, left, right, frames);
+            bands.store();
+            forFramesInLanes<T>(frames - frames % kMixLanes, frames, mix);
         }
     }
 
@@ -191,9 +201,13 @@ public:
         if constexpr (Kit == KitModel::House) {
             T out[kMaxRunFrames];
             ridePlayer.stepRun(lane.rateFactor, out, in.count);
-            scaleRun(out, levelGain, in.count);
-            scaleRun(out, velocity, in.count);
-            addPannedRun(out, gainLeft, gainRight, left, right, in.count);
+            // x levelGain x velocity, panned, in one pass over the run.
+            forFramesInLanes<T>(
+                0, in.count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    const S sample = lanesAt<S>(out + i) * lanesOf<S>(levelGain) * lanesOf<S>(velocity);
+                    addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+                });
         } else {
             if (rideEnvelope.amplitude<T>() == T(0))
                 return;
@@ -204,7 +218,7 @@ public:
             // The run goes through the ride in passes, each on working copies of its blocks: the
             // envelopes, which also find the frame where the ride falls silent; during the first stage
             // the sweep band's centre in each frame; the three bands, which take the same input and run
-            // side by side; then the mix. Each frame's values are formed as in a frame by frame render.
+            // side by side, with the mix. Each frame's values are formed as in a frame by frame render.
             T amplitude[kMaxRunFrames];
             T pitch[kMaxRunFrames];
             T topLevel[kMaxRunFrames];
@@ -236,6 +250,26 @@ public:
             constexpr std::size_t kSlots = Bands::kSlots;
             static_assert(kSlots == 4, "the mix below turns four slots per frame around");
             T bandOutputs[kMaxRunFrames * kSlots];
+            // The mix, (top e + sweep p 0.5 + low a 0.1) x level x velocity, panned into the sums,
+            // several frames at a time: inside the bands' loop for each whole vector of frames, as soon
+            // as its last frame is out (so it overlaps the recursion), then frame by frame for the rest.
+            const auto mix = [&](auto lanes, std::int32_t i) __attribute__((always_inline))
+            {
+                using S = decltype(lanes);
+                S band[4]; // top, sweep, low
+                slotsOfFrames(bandOutputs + static_cast<std::size_t>(i) * kSlots, band);
+                const S mixed = band[0] * lanesAt<S>(topLevel + i) +
+                                band[1] * lanesAt<S>(pitch + i) * lanesOf<S>(T(0.5)) +
+                                band[2] * lanesAt<S>(amplitude + i) * lanesOf<S>(T(0.1));
+                const S sample = mixed * lanesOf<S>(levelGain) * lanesOf<S>(velocity);
+                addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+            };
+            constexpr auto kMixLanes = static_cast<std::int32_t>(SampleVector<T>::kLanes);
+            const auto mixAfter = [&](std::int32_t i) __attribute__((always_inline))
+            {
+                if ((i + 1) % kMixLanes == 0)
+                    mix(SampleVector<T>{}, i + 1 - kMixLanes);
+            };
             {
                 Bands bands({&rideTopFilter, &rideSweepFilter, &rideLowFilter});
                 if (sweeping) {
@@ -247,29 +281,19 @@ public:
                     T sweepFeedback2[kMaxRunFrames * kLanes];
                     bands.sweptCoefficientsRun(1, sweepEntry, shared.trigTable, frames, sweepGain,
                                                sweepFeedback1, sweepFeedback2);
-                    bands.processSameInputRunSwept(sourceRun<Kit>(in), bandOutputs, frames, 1, sweepGain,
-                                                   sweepFeedback1, sweepFeedback2);
+                    bands.template processSameInputRunThen<true>(sourceRun<Kit>(in), bandOutputs, frames, 1,
+                                                                 sweepGain, sweepFeedback1, sweepFeedback2,
+                                                                 mixAfter);
                     // The filter remembers the last frame's centre, as after an update in every frame.
                     updateBandPass(rideSweepFilter, sweepCentre[frames - 1], T(0.02), values,
                                    shared.trigTable);
                 } else {
-                    bands.processSameInputRun(sourceRun<Kit>(in), bandOutputs, frames);
+                    bands.template processSameInputRunThen<false>(sourceRun<Kit>(in), bandOutputs, frames, 0,
+                                                                  nullptr, nullptr, nullptr, mixAfter);
                 }
                 bands.store();
             }
-            // The mix, (top e + sweep p 0.5 + low a 0.1) x level x velocity, several frames at a time.
-            T out[kMaxRunFrames];
-            forFramesInLanes<T>(
-                0, frames, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
-                    using S = decltype(lanes);
-                    S band[4]; // top, sweep, low
-                    slotsOfFrames(bandOutputs + static_cast<std::size_t>(i) * kSlots, band);
-                    const S mixed = band[0] * lanesAt<S>(topLevel + i) +
-                                    band[1] * lanesAt<S>(pitch + i) * lanesOf<S>(T(0.5)) +
-                                    band[2] * lanesAt<S>(amplitude + i) * lanesOf<S>(T(0.1));
-                    storeLanes(mixed * lanesOf<S>(levelGain) * lanesOf<S>(velocity), out + i);
-                });
-            addPannedRun(out, gainLeft, gainRight, left, right, frames);
+            forFramesInLanes<T>(frames - frames % kMixLanes, frames, mix);
         }
     }
 

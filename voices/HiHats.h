@@ -101,15 +101,18 @@ public:
         const HiHatsLane<T>& lane = derived<T>();
         const T velocity = shared.velocityTable.slot(kHiHatSlot).template lane<T>().velocitySquared;
         T out[kMaxRunFrames];
-        std::int32_t frames = 0;
         if constexpr (Kit == KitModel::House) {
-            // Working copy, so the player's state stays in registers through the run.
-            HihatPlayer player = hatPlayer;
-            const T rateFactor = lane.rateFactor;
+            // The player's run, then x levelGain x velocity, panned, in one pass.
+            hatPlayer.stepRun(lane.rateFactor, out, in.count);
             const T levelGain = lane.levelGain;
-            for (; frames < in.count; ++frames)
-                out[frames] = player.step<T>(rateFactor) * levelGain * velocity;
-            hatPlayer = player;
+            const T gainLeft = lane.gainLeft;
+            const T gainRight = lane.gainRight;
+            forFramesInLanes<T>(
+                0, in.count, [&](auto lanes, std::int32_t i) __attribute__((always_inline)) {
+                    using S = decltype(lanes);
+                    const S sample = lanesAt<S>(out + i) * lanesOf<S>(levelGain) * lanesOf<S>(velocity);
+                    addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
+                });
         } else {
             if (hatEnvelope.output<T>() == T(0))
                 return;
@@ -128,7 +131,7 @@ public:
                 x = in.squareSum;
             updateBandPass(hatFilter, lane.filterFrequency, resonance, shared.values<T>(), shared.trigTable);
             DecayEnvelope envelope = hatEnvelope;
-            frames = bandPassRunWhile(
+            const std::int32_t frames = bandPassRunWhile(
                 hatFilter, x, out, in.count, [&](std::int32_t i) __attribute__((always_inline)) {
                     const T e = envelope.output<T>();
                     if (e == T(0))
@@ -149,9 +152,7 @@ public:
                                      lanesAt<S>(level + i);
                     addPannedLanes(sample, gainLeft, gainRight, left + i, right + i);
                 });
-            return;
         }
-        addPannedRun(out, lane.gainLeft, lane.gainRight, left, right, frames);
     }
 
     // Stops the player, idles the envelope and resets the filter, in both precisions.

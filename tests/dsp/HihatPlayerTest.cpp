@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace korval {
@@ -180,6 +182,41 @@ TYPED_TEST(HihatPlayerTyped, BackwardsOrUndefinedRatesFallSilentWithoutReading)
         EXPECT_EQ(step(fixture.player, rate), T(0));
         EXPECT_EQ(levelOf<T>(fixture.player), T(0));
     }
+}
+
+// Runs give the outputs and state of step after step, through the fade to silence and the end of
+// either part, for both parts, every decay, fast, slow, backwards and undefined rates and runs of any
+// length.
+TYPED_TEST(HihatPlayerTyped, RunsMatchStepByStep)
+{
+    using T = TypeParam;
+    const int lengths[] = {1, 0, 256, 17, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256, 256};
+    for (const bool open : {false, true})
+        for (const float decay : {0.0f, 0.5f, 1.0f})
+            for (const T rate :
+                 {T(1), T(0.7071), T(1.4142), T(40), T(-1), std::numeric_limits<T>::quiet_NaN()}) {
+                HihatPlayerFixture fixture(32000.0f);
+                if (open)
+                    fixture.player.triggerOpen(decay);
+                else
+                    fixture.player.triggerClosed(decay);
+                HihatPlayer stepped = fixture.player;
+                for (const int length : lengths) {
+                    T out[256];
+                    fixture.player.stepRun(rate, out, length);
+                    for (int i = 0; i < length; ++i) {
+                        const T expected = step(stepped, rate);
+                        ASSERT_EQ(std::signbit(out[i]), std::signbit(expected));
+                        ASSERT_EQ(out[i], expected) << open << " " << decay << " " << rate << " " << i;
+                    }
+                    const HihatPlayerLane<T>& run = fixture.player.lane<T>();
+                    const HihatPlayerLane<T>& one = stepped.lane<T>();
+                    ASSERT_TRUE(run.position == one.position ||
+                                (run.position != run.position && one.position != one.position));
+                    ASSERT_EQ(run.level, one.level);
+                    ASSERT_EQ(run.output, one.output);
+                }
+            }
 }
 
 TEST(HihatPlayer, BindingNeedsARecordingThatHoldsTheSplit)

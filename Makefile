@@ -2,7 +2,7 @@
 #   make        build the native module, engine, tests, benchmarks and programs
 #   make test   install what is missing, build everything (plus sanitizer builds), run every test
 #   make demo   install what the demo needs, build the renderer, render the demo pattern of each kit into demo/
-#   make bench  build and run the benchmarks
+#   make bench  build and run the benchmarks (the renderer's and engine's once per vector width)
 #   make bench-versus  time the renderer program against wildmidi on the dense part (1 and 10 minutes)
 #                into a Markdown table; settings in bench/render/versus-wildmidi
 #   make win32  cross-build the 32-bit Windows DLL into build/win32 (make win64: the 64-bit one)
@@ -176,8 +176,17 @@ demo:
 	@echo "Demo renders and their spectrograms:"
 	@for kit in house elektro classic; do echo "  $$(pwd)/demo/$$kit.wav  $$(pwd)/demo/$$kit.png"; done
 
+# The renderer and engine cases run once per vector width this machine runs (every width renders
+# the same samples; the figures show what each buys).
+LANE_WIDTHS ?= sse2 avx2 avx512
+
 bench: deps native
-	@for b in build/native/bench/korval_bench*; do [ -x "$$b" ] && "$$b"; done; true
+	@for b in build/native/bench/korval_bench*; do [ -x "$$b" ] && [ "$${b##*/}" != korval_bench_render ] && "$$b"; done; true
+	@for w in $(LANE_WIDTHS); do \
+	  if build/native/tests/korval-lane-width-check $$w; then \
+	    echo "== korval_bench_render, $$w lanes"; KORVAL_LANE_WIDTH=$$w build/native/bench/korval_bench_render; \
+	  else echo "== $$w lanes: not run by this processor"; fi; \
+	done
 
 # Installs what it needs (the demo's packages, Google Benchmark, wildmidi and freepats) and builds the
 # renderer alone into build/versus.

@@ -187,7 +187,8 @@ public:
         // on working copies, so their state stays in registers.
         StereoBandPassFilter body = clapBodyFilter;
 
-        // In passes: the envelope, the body filter, then the tail filter with the mix.
+        // In passes: the envelope, then the body filter and the tail filter with the mix side by side
+        // in one loop, so that the tail's recursion overlaps the body's instead of following it.
         T main[kMaxRunFrames];
         T tail[kMaxRunFrames];
         {
@@ -199,23 +200,17 @@ public:
             }
             envelope = burst;
         }
-        T bodyLeft[kMaxRunFrames];
-        T bodyRight[kMaxRunFrames];
-        for (std::int32_t i = 0; i < in.count; ++i) {
-            const T n = in.noise[i];
-            body.processUpdated(n * main[i] * v2, n);
-            const StereoBandPassFilterLane<T>& outputs = body.lane<T>();
-            bodyLeft[i] = outputs.left.output;
-            bodyRight[i] = outputs.right.output;
-        }
-        clapBodyFilter = body;
         BandPassFilter tailBand = clapTailFilter;
         updateBandPass(tailBand, tailFrequency, kTailResonance<T>, values, shared.trigTable);
         T out[kMaxRunFrames];
         for (std::int32_t i = 0; i < in.count; ++i) {
-            const T tailSample = tailBand.processUpdated(v * tail[i] * bodyRight[i]);
-            out[i] = (reverbGain * tailSample + bodyLeft[i]) * levelGain;
+            const T n = in.noise[i];
+            body.processUpdated(n * main[i] * v2, n);
+            const StereoBandPassFilterLane<T>& outputs = body.lane<T>();
+            const T tailSample = tailBand.processUpdated(v * tail[i] * outputs.right.output);
+            out[i] = (reverbGain * tailSample + outputs.left.output) * levelGain;
         }
+        clapBodyFilter = body;
         clapTailFilter = tailBand;
         addPannedRun(out, gainLeft, gainRight, left, right, in.count);
     }

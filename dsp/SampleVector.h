@@ -89,6 +89,14 @@ template <> struct SampleVector<float> {
         // x - 0 is x exactly (also -0 and NaN), so subtracting one or zero selects.
         return {_mm_sub_ps(x.v, _mm_and_ps(over, one))};
     }
+    // moved - 1 in the lanes where start >= threshold, else moved: the wrap of a phase moved on from
+    // start, when threshold is where moving on from start first reaches one cycle. The comparison
+    // starts from the unmoved phase, so it runs beside the addition that forms moved.
+    static SampleVector wrappedAt(SampleVector moved, SampleVector start, SampleVector threshold)
+    {
+        const __m128 over = _mm_cmpge_ps(start.v, threshold.v);
+        return {_mm_sub_ps(moved.v, _mm_and_ps(over, _mm_set1_ps(1.0f)))};
+    }
     // Bit k set where lane k of x < limit, for k = 0..3.
     static int belowMask(SampleVector x, SampleVector limit)
     {
@@ -147,6 +155,11 @@ template <> struct SampleVector<double> {
         const __m256d over = _mm256_cmp_pd(x.v, one, _CMP_GE_OS);
         return {_mm256_sub_pd(x.v, _mm256_and_pd(over, one))};
     }
+    static SampleVector wrappedAt(SampleVector moved, SampleVector start, SampleVector threshold)
+    {
+        const __m256d over = _mm256_cmp_pd(start.v, threshold.v, _CMP_GE_OS);
+        return {_mm256_sub_pd(moved.v, _mm256_and_pd(over, _mm256_set1_pd(1.0)))};
+    }
     static int belowMask(SampleVector x, SampleVector limit)
     {
         return _mm256_movemask_pd(_mm256_cmp_pd(x.v, limit.v, _CMP_LT_OS));
@@ -195,6 +208,11 @@ template <> struct SampleVector<double> {
         const __m128d one = _mm_set1_pd(1.0);
         const __m128d over = _mm_cmpge_pd(x.v, one);
         return {_mm_sub_pd(x.v, _mm_and_pd(over, one))};
+    }
+    static SampleVector wrappedAt(SampleVector moved, SampleVector start, SampleVector threshold)
+    {
+        const __m128d over = _mm_cmpge_pd(start.v, threshold.v);
+        return {_mm_sub_pd(moved.v, _mm_and_pd(over, _mm_set1_pd(1.0)))};
     }
     static int belowMask(SampleVector x, SampleVector limit)
     {
@@ -284,6 +302,13 @@ template <typename T> struct SampleVector {
     static SampleVector wrapped(SampleVector x)
     {
         return each(x, x, [](T a, T) { return a >= T(1) ? a - T(1) : a; });
+    }
+    static SampleVector wrappedAt(SampleVector moved, SampleVector start, SampleVector threshold)
+    {
+        SampleVector r;
+        for (std::size_t k = 0; k < kLanes; ++k)
+            r.v[k] = start.v[k] >= threshold.v[k] ? moved.v[k] - T(1) : moved.v[k];
+        return r;
     }
     static int belowMask(SampleVector x, SampleVector limit)
     {

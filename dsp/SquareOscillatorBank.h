@@ -7,6 +7,7 @@
 #include "dsp/TwinLanes.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -75,9 +76,14 @@ public:
             unsigned high = 0;
 #pragma GCC unroll 4
             for (std::size_t v = 0; v < kVectors; ++v) {
-                // A phase that reached one cycle goes back by one; the comparison and the subtraction
-                // both start from the moved phase, so each step waits for only one of them.
-                phase[v] = Vector::wrapped(phase[v] + advance[v]);
+                // A phase that reached one cycle goes back by one. In double precision whether it does
+                // is read from the unmoved phase against the square's threshold, beside the addition,
+                // so each step waits for the addition and the subtraction alone; the single copy, whose
+                // registers are fuller, compares the moved phase.
+                if constexpr (std::is_same_v<T, double>)
+                    phase[v] = Vector::wrappedAt(phase[v] + advance[v], phase[v], threshold[v]);
+                else
+                    phase[v] = Vector::wrapped(phase[v] + advance[v]);
                 // High for the first half cycle; exactly half a cycle is already low.
                 high |= static_cast<unsigned>(Vector::belowMask(phase[v], Vector::all(T(0.5))))
                         << (v * kLanes);
@@ -98,25 +104,40 @@ public:
         static constexpr std::size_t kSlots = kVectors * kLanes;
         Vector advance[kVectors];
         Vector phase[kVectors];
+        Vector threshold[kVectors];
         T* sum = nullptr;
         T* pair = nullptr;
     };
 
-    template <typename T> RunSteps<T> runSteps(T multiplier, T invSampleRate, T* sum, T* pair) const
+    template <typename T> RunSteps<T> runSteps(T multiplier, T invSampleRate, T* sum, T* pair)
     {
         using Steps = RunSteps<T>;
         const SquareOscillatorBankLane<T>& state = lane<T>();
+        WrapThresholds<T>& known = laneFor<T>(singleThresholds, doubleThresholds);
         const T increment = multiplier * invSampleRate;
         T advance[Steps::kSlots] = {};
         T phases[Steps::kSlots] = {};
+        // Lanes past square 6 never move, so never reach one cycle.
+        T thresholds[Steps::kSlots] = {};
+        for (std::size_t n = kSquareCount; n < Steps::kSlots; ++n)
+            thresholds[n] = T(1);
         for (int n = 0; n < kSquareCount; ++n) {
             advance[n] = frequenciesOf<T>()[n] * increment;
             phases[n] = state.phases[n];
+            const auto k = static_cast<std::size_t>(n);
+            if (!known.valid ||
+                std::bit_cast<Bits<T>>(known.advance[k]) != std::bit_cast<Bits<T>>(advance[n])) {
+                known.advance[k] = advance[n];
+                known.threshold[k] = wrapThreshold(advance[n]);
+            }
+            thresholds[n] = known.threshold[k];
         }
+        known.valid = true;
         Steps steps;
         for (std::size_t v = 0; v < Steps::kVectors; ++v) {
             steps.advance[v] = Steps::Vector::load(advance + v * Steps::kLanes);
             steps.phase[v] = Steps::Vector::load(phases + v * Steps::kLanes);
+            steps.threshold[v] = Steps::Vector::load(thresholds + v * Steps::kLanes);
         }
         steps.sum = sum;
         steps.pair = pair;
@@ -149,6 +170,31 @@ public:
         finishRun(steps, count);
     }
 
+    template <typename T>
+    using Bits = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
+
+    // The smallest phase p in 0..1 from which p + advance reaches one cycle (1 when none but 1 does).
+    // The rounded sum grows with p, so a phase moved on by advance wraps exactly when it started at or
+    // above this. Found by halving the range of the values' bit patterns, which order non-negative
+    // values as their magnitudes do.
+    template <typename T> static T wrapThreshold(T advance)
+    {
+        Bits<T> low = 0;                             // stays below one cycle, once 0 is ruled out
+        Bits<T> high = std::bit_cast<Bits<T>>(T(1)); // reaches one cycle for any advance >= 0
+        if (std::bit_cast<T>(low) + advance >= T(1))
+            return T(0);
+        if (!(T(1) + advance >= T(1)))
+            return T(1);
+        while (high - low > 1) {
+            const Bits<T> middle = low + (high - low) / 2;
+            if (std::bit_cast<T>(middle) + advance >= T(1))
+                high = middle;
+            else
+                low = middle;
+        }
+        return std::bit_cast<T>(high);
+    }
+
     float sumOutput() const
     {
         return singleLane.sumOutput;
@@ -176,6 +222,13 @@ public:
     }
 
 private:
+    // The thresholds of the last advances a run stepped with; they change only with the rate.
+    template <typename T> struct WrapThresholds {
+        T advance[kSquareCount] = {};
+        T threshold[kSquareCount] = {};
+        bool valid = false;
+    };
+
     // Square frequencies in hertz. The single path steps with the single-precision values of the same
     // numbers.
     static constexpr double kFrequenciesDouble[kSquareCount] = {540.54054054, 800.0,       148.5442662,
@@ -228,6 +281,8 @@ private:
 
     SquareOscillatorBankLane<float> singleLane;
     SquareOscillatorBankLane<double> doubleLane;
+    WrapThresholds<float> singleThresholds;
+    WrapThresholds<double> doubleThresholds;
 };
 
 KORVAL_LANES_END

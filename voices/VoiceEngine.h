@@ -255,7 +255,7 @@ private:
 
     // Elektro only: one step of the shared square-oscillator bank per frame at its own pitch
     // (multiplier 1), before any instrument reads it; the run keeps each frame's two mixes.
-    template <KitModel Kit, typename T> auto squareBankSteps(RunBuffers<T>& buffers) const
+    template <KitModel Kit, typename T> auto squareBankSteps(RunBuffers<T>& buffers)
     {
         if constexpr (Kit == KitModel::Elektro)
             return state.squareBank.runSteps(T(1), state.values<T>().invSampleRate, buffers.squareSum.data(),

@@ -121,6 +121,53 @@ TYPED_TEST(SquareOscillatorBankTyped, RunGivesTheMixesOfSingleSteps)
     }
 }
 
+// Runs at each rate, one rate after another on the same bank, give exactly the steps taken one by one:
+// the run decides each wrap from where the phase starts, which must match the wrap of the moved phase.
+TYPED_TEST(SquareOscillatorBankTyped, RunsAtEveryRateGiveTheMixesOfSingleSteps)
+{
+    using T = TypeParam;
+    SquareOscillatorBank stepped;
+    std::vector<T> sum(256);
+    std::vector<T> pair(256);
+    for (const T rate : {T(44100), T(8000), T(11025), T(48000), T(96000), T(192000), T(22050)}) {
+        const T invSampleRate = T(1) / rate;
+        for (std::int32_t frame = 0; frame < 20000;) {
+            const std::int32_t count = 1 + frame % 256;
+            this->bank.template processRun<T>(T(1), invSampleRate, sum.data(), pair.data(), count);
+            for (std::int32_t i = 0; i < count; ++i) {
+                const auto expected = stepBank<T>(stepped, invSampleRate);
+                ASSERT_EQ(sum[static_cast<std::size_t>(i)], expected.sum) << rate << " " << frame + i;
+                ASSERT_EQ(pair[static_cast<std::size_t>(i)], expected.pair) << rate << " " << frame + i;
+            }
+            for (int n = 0; n < SquareOscillatorBank::kSquareCount; ++n)
+                ASSERT_EQ(this->bank.template lane<T>().phases[n], stepped.lane<T>().phases[n]) << rate;
+            frame += count;
+        }
+    }
+}
+
+// The wrap threshold is the first phase from which a step reaches one cycle: from the value just below
+// it the step stays below one cycle. Advances of the six squares at rates from 8 to 192 kHz, and the
+// extremes.
+TYPED_TEST(SquareOscillatorBankTyped, WrapThresholdIsTheFirstPhaseThatWraps)
+{
+    using T = TypeParam;
+    std::vector<T> advances = {T(0), T(1e-30), T(0.5), T(0.999), T(1), T(3)};
+    for (const T rate : {T(8000), T(11025), T(44100), T(48000), T(96000), T(192000)})
+        for (const T frequency :
+             {T(540.54054054), T(800), T(148.5442662), T(865.0519031), T(1050.420168), T(583.56676)})
+            advances.push_back(frequency * (T(1) / rate));
+    for (const T advance : advances) {
+        const T threshold = SquareOscillatorBank::wrapThreshold(advance);
+        ASSERT_GE(threshold, T(0)) << advance;
+        ASSERT_LE(threshold, T(1)) << advance;
+        EXPECT_GE(threshold + advance, T(1)) << advance;
+        if (threshold > T(0)) {
+            EXPECT_LT(std::nextafter(threshold, T(0)) + advance, T(1)) << advance;
+        }
+    }
+}
+
 // Every entry of the mix table equals the mixes a step forms from the same six squares at run time.
 TYPED_TEST(SquareOscillatorBankTyped, MixTableMatchesTheSumsOfItsSquares)
 {

@@ -90,11 +90,12 @@ public:
     [[gnu::always_inline]] double processDouble(double rate) { return step<double>(rate); }
 
     // The step of T's precision, for callers written as templates over the sample type:
-    // process() for float, processDouble() for double.
+    // process() for float, processDouble() for double. It is a run of one.
     template <typename T> [[gnu::always_inline]] T step(T rate);
 
-    // count steps at once, frame i's output to out[i]: the same values and end state as count step()
-    // calls, with the part's constants and the player's state held in locals through the run.
+    // count steps at once, frame i's output to out[i], with the part's constants and the player's
+    // state held in locals through the run; a run gives the values and end state of its frames
+    // stepped one at a time.
     template <typename T> void stepRun(T rate, T* out, std::int32_t count);
 
     template <typename T> const HihatPlayerLane<T>& lane() const
@@ -132,8 +133,11 @@ private:
                 next = T(1) - position * decayFactor * scale;
             else
                 next = T(1) - (position - split) * decayFactor * scale;
+            // "Not above 0" rather than "below 0", so a NaN level falls silent too.
             level = next > T(0) ? next : T(0);
             const std::int32_t index = indexOf(position);
+            // A part ends at its last sample; a position in front of the recording (a negative rate) or
+            // a NaN position ends it as well, so no read ever leaves the recording.
             if (!(position < end) || index < 0) {
                 level = T(0);
                 output = T(0);
@@ -173,33 +177,9 @@ private:
 
 template <typename T> inline T HihatPlayer::step(T rate)
 {
-    HihatPlayerLane<T>& lane = laneFor<T>(singleLane, doubleLane);
-    if (lane.level == T(0)) {
-        lane.output = T(0);
-        return lane.output;
-    }
-    lane.position += rate * sample->lane<T>().step;
-    T level = T(0);
-    T end = T(0);
-    if (mode == HihatMode::Closed) {
-        level = T(1) - lane.position * lane.decayFactor * lane.inverseSplit;
-        end = lane.split;
-    } else {
-        level = T(1) - (lane.position - lane.split) * lane.decayFactor * lane.inverseOpenLength;
-        end = static_cast<T>(sample->size());
-    }
-    // "Not above 0" rather than "below 0", so a NaN level falls silent too.
-    lane.level = level > T(0) ? level : T(0);
-    const std::int32_t index = indexOf(lane.position);
-    // A part ends at its last sample; a position in front of the recording (a negative rate) or a NaN
-    // position ends it as well, so no read ever leaves the recording.
-    if (!(lane.position < end) || index < 0) {
-        lane.level = T(0);
-        lane.output = T(0);
-        return lane.output;
-    }
-    lane.output = static_cast<T>(sample->data()[index] - kSampleZero) * lane.level * T(1.0 / 256.0);
-    return lane.output;
+    T output = T(0);
+    stepRun(rate, &output, 1);
+    return output;
 }
 
 template <typename T> inline void HihatPlayer::stepRun(T rate, T* out, std::int32_t count)

@@ -104,7 +104,7 @@ public:
         static constexpr std::size_t kSlots = kVectors * kLanes;
         Vector advance[kVectors];
         Vector phase[kVectors];
-        Vector threshold[kVectors];
+        Vector threshold[kVectors]; // double steps only: where each phase wraps
         T* sum = nullptr;
         T* pair = nullptr;
     };
@@ -113,31 +113,34 @@ public:
     {
         using Steps = RunSteps<T>;
         const SquareOscillatorBankLane<T>& state = lane<T>();
-        WrapThresholds<T>& known = laneFor<T>(singleThresholds, doubleThresholds);
         const T increment = multiplier * invSampleRate;
         T advance[Steps::kSlots] = {};
         T phases[Steps::kSlots] = {};
-        // Lanes past square 6 never move, so never reach one cycle.
-        T thresholds[Steps::kSlots] = {};
-        for (std::size_t n = kSquareCount; n < Steps::kSlots; ++n)
-            thresholds[n] = T(1);
         for (int n = 0; n < kSquareCount; ++n) {
             advance[n] = frequenciesOf<T>()[n] * increment;
             phases[n] = state.phases[n];
-            const auto k = static_cast<std::size_t>(n);
-            if (!known.valid ||
-                std::bit_cast<Bits<T>>(known.advance[k]) != std::bit_cast<Bits<T>>(advance[n])) {
-                known.advance[k] = advance[n];
-                known.threshold[k] = wrapThreshold(advance[n]);
-            }
-            thresholds[n] = known.threshold[k];
         }
-        known.valid = true;
         Steps steps;
         for (std::size_t v = 0; v < Steps::kVectors; ++v) {
             steps.advance[v] = Steps::Vector::load(advance + v * Steps::kLanes);
             steps.phase[v] = Steps::Vector::load(phases + v * Steps::kLanes);
-            steps.threshold[v] = Steps::Vector::load(thresholds + v * Steps::kLanes);
+        }
+        if constexpr (std::is_same_v<T, double>) {
+            // Lanes past square 6 never move, so never reach one cycle.
+            T thresholds[Steps::kSlots] = {};
+            for (std::size_t n = kSquareCount; n < Steps::kSlots; ++n)
+                thresholds[n] = T(1);
+            for (std::size_t k = 0; k < static_cast<std::size_t>(kSquareCount); ++k) {
+                if (!known.valid ||
+                    std::bit_cast<Bits<T>>(known.advance[k]) != std::bit_cast<Bits<T>>(advance[k])) {
+                    known.advance[k] = advance[k];
+                    known.threshold[k] = wrapThreshold(advance[k]);
+                }
+                thresholds[k] = known.threshold[k];
+            }
+            known.valid = true;
+            for (std::size_t v = 0; v < Steps::kVectors; ++v)
+                steps.threshold[v] = Steps::Vector::load(thresholds + v * Steps::kLanes);
         }
         steps.sum = sum;
         steps.pair = pair;
@@ -222,10 +225,11 @@ public:
     }
 
 private:
-    // The thresholds of the last advances a run stepped with; they change only with the rate.
-    template <typename T> struct WrapThresholds {
-        T advance[kSquareCount] = {};
-        T threshold[kSquareCount] = {};
+    // The double steps' wrap thresholds for the last advances a run stepped with; they change only
+    // with the rate.
+    struct WrapThresholds {
+        double advance[kSquareCount] = {};
+        double threshold[kSquareCount] = {};
         bool valid = false;
     };
 
@@ -281,8 +285,7 @@ private:
 
     SquareOscillatorBankLane<float> singleLane;
     SquareOscillatorBankLane<double> doubleLane;
-    WrapThresholds<float> singleThresholds;
-    WrapThresholds<double> doubleThresholds;
+    WrapThresholds known;
 };
 
 KORVAL_LANES_END

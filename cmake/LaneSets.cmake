@@ -5,10 +5,13 @@
 # multiply-add (-mfma is never given, and contraction is off everywhere), so every copy renders the
 # same samples. The baseline copy (SSE2 on x86, plain values elsewhere) is the one compiled with the
 # rest of the engine.
+# KORVAL_BASELINE_LANES names the baseline copy's width (voices/DrumEngine.h), for the tests.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86|x86)$" AND NOT CMAKE_CXX_FLAGS MATCHES "KORVAL_SCALAR_VECTORS")
   set(korval_wide_lanes_default ON)
+  set(KORVAL_BASELINE_LANES sse2)
 else()
   set(korval_wide_lanes_default OFF)
+  set(KORVAL_BASELINE_LANES plain)
 endif()
 option(KORVAL_WIDE_LANES "Also build the engine's AVX2 and AVX-512 copies, chosen at run time" ${korval_wide_lanes_default})
 
